@@ -1,0 +1,271 @@
+// The main window: the composer of one SMS or MMS and the program's shell
+// around it (start-up and shutdown, menus and tool bars, the bookkeeping
+// after a send, message files, templates, tray icon, links and help, and the
+// doors to every other window).
+//
+// The window's code is spread over files by concern, all of this class:
+//   smsfrm.cpp          the form itself: controls, actions, menus, tool bars
+//   smsfrm_life.cpp     creation and destruction steps, closing, tray, timer
+//   smsfrm_shell.cpp    after-send, message files, templates, options, links
+//   smsfrm_composer.cpp the composer's message in and out of the controls
+//   smsfrm_windows.cpp  the doors to the other windows and online services
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gate.h"
+#include "messages.h"
+#include "phonebook.h"
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSystemTrayIcon;
+class QTimeEdit;
+class QTimer;
+class QToolButton;
+class TIniStorage;
+class TInstanceGuard;
+class TOptions;
+class TStatsSendThread;
+
+class TSMSFrm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `args` is the command line without the program name. Builds the
+  // controls only; FormCreate brings the program up.
+  explicit TSMSFrm(std::vector<std::string> args, QWidget* parent = nullptr);
+  // Runs FormDestroy when it has not run.
+  ~TSMSFrm() override;
+
+  enum class TCreateResult { Running, AnotherCopy };
+  // The creation steps, in order. AnotherCopy: a running copy took over and
+  // this process ends at once with code 0. Raises what a step raises.
+  TCreateResult FormCreate();
+  // The destruction steps, for what creation did; runs once. A failing step
+  // is reported on standard error and never keeps a later step (closing the
+  // database above all) from running.
+  void FormDestroy();
+  // The desktop session is ending: the message being written is saved now,
+  // in case the end comes without another word.
+  void CommitSession();
+
+  // The one main window while it exists (the history window fills it).
+  static TSMSFrm* Instance();
+
+  // ---- Start-up and shutdown ----
+  // Opens the user database with the gates database attached.
+  void OpenDatabases();
+  // The first run: the sample text, then the first-run wizard.
+  void RunFirstRunWizard();
+  // Keeps the delivery date and time from lying in the past.
+  void Timer1Timer();
+
+  // ---- After a send ----
+  // Books a finished send (statistics, history, counters, clearing); the
+  // send dispatcher calls it when its window has closed. The caller keeps
+  // and frees the message.
+  void AfterSend(const std::string& gateName, TSMS& msg, uint8_t status, const std::string& errorText);
+  void UpdateSentCounter();
+  int SentCount() const { return FSentCount; }
+
+  // ---- Message files ----
+  // Nothing when the file does not exist; read errors are raised.
+  void LoadMessageFile(const std::string& path);
+  // Write errors are raised; the old file then stays as it was.
+  void SaveMessageFile(const std::string& path);
+  // What the file dialogs do with the chosen path: it becomes the current
+  // file (".plmx" added when its name has no dot) and is opened or saved.
+  void OpenChosenFile(const std::string& path);
+  void SaveChosenFile(const std::string& path);
+  const std::string& FileName() const { return FFileName; }
+
+  // ---- Templates ----
+  void BuildTemplateMenu();
+  // A template chosen in the templates menu; from the main tool bar the
+  // message is renewed first.
+  void TemplateMenuClick(int templateId, bool fromMainToolBar);
+  // The text replaces the memo, the caret where its first "|" stood.
+  void InsertTemplateText(const std::string& text);
+
+  // ---- Options, tray ----
+  // Writes both ini files and applies the options the window shows.
+  void ApplyOptions();
+  void ToggleVisible();
+  // A running copy's request from a later start: come to the front and
+  // import what its command line names.
+  void ActivateFromOtherCopy(const QString& token, const QStringList& args);
+  // Whether the desktop shows tray icons; without one the window never
+  // hides, since nothing could bring it back.
+  virtual bool TrayAvailable() const;
+
+  // ---- Update checks (kind 0 program, 1 gate list) ----
+  void CheckUpdates(int kind, bool manual);
+
+  // ---- The composer ----
+  TGate* GetSelectedGate() const;
+  // The text that is sent: the memo with the signature, transliterated when
+  // asked.
+  std::string GetFinalText() const;
+  // A new message from the controls; `forFile` leaves out the placeholder
+  // picture an MMS without attachment is sent with.
+  std::unique_ptr<TSMS> BuildMessage(bool forFile) const;
+  // Fills the controls from a message (a file's or the autosaved one).
+  void LoadMessage(const TSMS& msg);
+  // Starts a message from a history row or contact: its phone, and for a
+  // history row its text and subject.
+  void LoadFromItem(const TCustomPhoneItem& item);
+  // Adds a text to the memo on a new line.
+  void AppendText(const std::string& text);
+  void MatchRecipient();
+  void FillGateList();
+  void ApplyGateCapabilities();
+  void FormatRecipientText();
+  void ClearGateList();
+  void ClearMultimedia();
+  void ShowMultimediaInfo();
+  // The memo's text with CR LF line breaks, and back.
+  std::string MemoText() const;
+  void SetMemoText(const std::string& text);
+  // The number the recipient text names: the digits in its brackets, or of
+  // the whole text.
+  std::string RecipientPhone() const;
+
+  // ---- Actions ----
+  void aNewExecute();
+  void aClearExecute();
+  void aFileOpenExecute();
+  void aFileSaveExecute();
+  void aFileSaveAsExecute();
+  void aSendSMSExecute();
+  void aExitExecute();
+  void aSaveTemplateExecute();
+  void aTemplateMgrExecute();
+  void aHistoryExecute();
+  void aContactHistoryExecute();
+  void aPhoneBookExecute();
+  // The phone book's choice becomes the recipient.
+  void UsePhoneBookChoice(const std::string& selectedPhone);
+  void aAddToPhoneBookExecute();
+  void aShowGatesMngExecute();
+  void aShowGateInfoExecute();
+  void aOptionsExecute();
+  void aHelpExecute();
+  void aHomePageExecute();
+  void aForumExecute();
+  void aFeedbackExecute();
+  void aCheckUpdateExecute();
+  void aCheckUpdateGatesExecute();
+  void aAboutExecute();
+  // Re-evaluates which actions are enabled.
+  void UpdateActions();
+
+  // The action of that object name (aNew, aSendSMS, ...); null when none.
+  QAction* Action(const char* name) const;
+  QMenu* TemplateMenu() const { return pmTemplates; }
+  QSystemTrayIcon* Tray() const { return TrayIcon; }
+  bool Exiting() const { return FExiting; }
+
+ protected:
+  // Tells the user something in a message box.
+  virtual void ShowMessageBoxText(const std::string& text);
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBars();
+  void CreateTray();
+  void ConnectComposer();
+  void FillTranslitTables();
+  void ProcessProfileSwitch();
+  bool ConsultInstanceGuard();
+  void ProcessImportSwitches(const std::vector<std::string>& args);
+  void ImportGateFileReported(const std::string& path, bool package);
+  void RestoreAutosave();
+  void SaveAutosave();
+  void StartStatsUpload();
+  void StatsPosted(bool success, int64_t cutoff);
+  void StopWorkers();
+  void TrayActivated(int reason);
+  void FillRecentList(QComboBox* combo, int itemClass);
+  // A message entry as text or Boolean; what does not convert reads as
+  // empty or false.
+  static std::string EntryText(const TPropList& list, std::string_view key);
+  static bool EntryBool(const TPropList& list, std::string_view key);
+  static TSMSFrm* instance_;
+
+ public:
+  // ---- Controls, named as the window's description names them ----
+  QComboBox* cbTo = nullptr;
+  QPushButton* btTo = nullptr;
+  QComboBox* cbGate = nullptr;
+  QLabel* lbGatesCnt = nullptr;
+  QToolButton* sbGateInfo = nullptr;
+  QComboBox* cbSubject = nullptr;
+  QLabel* lbSubject = nullptr;
+  QComboBox* cbSignature = nullptr;
+  QPlainTextEdit* mMsg = nullptr;
+  QLabel* lbSymCount = nullptr;
+  QCheckBox* chbTransliterate = nullptr;
+  QComboBox* cbTranslTable = nullptr;
+  QCheckBox* chbDeliveryTime = nullptr;
+  QDateEdit* dtpDeliveryDate = nullptr;
+  QTimeEdit* dtpDeliveryTime = nullptr;
+  QCheckBox* chbFlash = nullptr;
+  QGroupBox* gbMM = nullptr;
+  QLabel* imgData = nullptr;
+  QLabel* lbMMDim = nullptr;
+  QLabel* lbMMSize = nullptr;
+  QPushButton* btSend = nullptr;
+  QLabel* StatusPanel0 = nullptr;
+  QLabel* StatusPanel1 = nullptr;
+  QSystemTrayIcon* TrayIcon = nullptr;
+  QMenu* pmTray = nullptr;
+  QMenu* pmTemplates = nullptr;
+  QMenu* pmTemplatesMsg = nullptr;  // the same entries, for the message tool bar
+  QTimer* Timer1 = nullptr;
+
+  // ---- Fields ----
+  std::shared_ptr<TMMSContentData> FMedia;
+  int32_t FSentCount = 0;
+  bool FChainGateCheck = false;
+  std::unique_ptr<TPhoneBookItem> FContact;
+  std::string FFileName;
+  bool FSignatureByUser = false;
+  bool FUserTranslit = false;
+  bool FContactTranslit = false;
+  std::string FMediaError;
+  bool FExiting = false;
+  bool FManualUpdateCheck = false;
+  std::string FUserDbName;
+  std::string FGatesDbName;
+
+ private:
+  std::vector<std::string> args_;
+  std::unique_ptr<TIniStorage> AppGlobalStorage;
+  std::unique_ptr<TIniStorage> AppOptionsStorage;
+  std::unique_ptr<TOptions> options_;
+  TInstanceGuard* guard_ = nullptr;
+  std::unique_ptr<TStatsSendThread> statsThread_;
+  std::vector<std::unique_ptr<TGate>> gates_;  // the objects of cbGate's entries
+  QActionGroup* messageType_ = nullptr;
+  bool translitLoaded_ = false;
+  bool created_ = false;    // every creation step ran: the composer holds the restored message
+  bool destroyed_ = false;  // FormDestroy ran
+};
