@@ -14,7 +14,7 @@ TCookieList::TCookieList(std::initializer_list<std::string> lines) {
   for (const std::string& line : lines) Append(line);
 }
 
-TCookieList::TCookieList(const TCookieList& other) {
+TCookieList::TCookieList(const TCookieList& other) : secure_(other.secure_) {
   for (const std::string& line : other.lines_) Append(line);
 }
 
@@ -30,6 +30,7 @@ TCookieList& TCookieList::operator=(std::initializer_list<std::string> lines) {
 void TCookieList::clear() {
   index_.clear();
   lines_.clear();
+  secure_.clear();
 }
 
 void TCookieList::Append(std::string line) {
@@ -46,6 +47,7 @@ void TCookieList::Set(std::string_view name, std::string_view value) {
   auto found = index_.find(cp1251::UpperCase(name));
   if (value.empty()) {
     if (found == index_.end()) return;
+    secure_.erase(found->first);
     lines_.erase(found->second);
     index_.erase(found);
     return;
@@ -55,6 +57,18 @@ void TCookieList::Set(std::string_view name, std::string_view value) {
     *found->second = std::move(line);
   else
     Append(std::move(line));
+}
+
+void TCookieList::SetSecure(std::string_view name, bool secure) {
+  std::string key = cp1251::UpperCase(name);
+  if (secure && index_.count(key))
+    secure_.insert(std::move(key));
+  else
+    secure_.erase(key);
+}
+
+bool TCookieList::IsSecure(std::string_view name) const {
+  return !secure_.empty() && secure_.count(cp1251::UpperCase(name));
 }
 
 bool TCookieList::operator==(const std::vector<std::string>& lines) const {
@@ -74,6 +88,21 @@ std::string Value(const TCookieList& list, std::string_view name) {
 
 void SetValue(TCookieList& list, std::string_view name, std::string_view value) { list.Set(name, value); }
 
+namespace {
+
+// True when one of the attributes after the first ";" is Secure.
+bool HasSecureAttribute(std::string_view headerValue) {
+  for (size_t at = headerValue.find(';'); at != std::string_view::npos;) {
+    size_t next = headerValue.find(';', at + 1);
+    std::string_view attribute = headerValue.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+    if (cp1251::SameText(strfuncs::Trim(attribute), "Secure")) return true;
+    at = next;
+  }
+  return false;
+}
+
+}  // namespace
+
 void ApplySetCookie(TCookieList& list, std::string_view headerValue) {
   std::string_view pair = headerValue.substr(0, headerValue.find(';'));
   size_t eq = pair.find('=');
@@ -84,11 +113,13 @@ void ApplySetCookie(TCookieList& list, std::string_view headerValue) {
   if (name.size() + value.size() > kMaxCookieSize) return;
   if (list.size() >= kMaxCookies && !value.empty() && !list.Find(name)) return;
   list.Set(name, value);
+  list.SetSecure(name, HasSecureAttribute(headerValue));
 }
 
-std::string Join(const TCookieList& list) {
+std::string Join(const TCookieList& list, bool secureChannel) {
   std::string out;
   for (const std::string& line : list) {
+    if (!secureChannel && list.IsSecure(Split(line).first)) continue;
     if (!out.empty()) out += "; ";
     out += line;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,11 @@ class TCookieList {
   // empty value removes the cookie.
   void Set(std::string_view name, std::string_view value);
 
+  // Marks the cookie of that name as one a server set with Secure (or takes
+  // the mark off); a cookie that goes away loses its mark.
+  void SetSecure(std::string_view name, bool secure);
+  bool IsSecure(std::string_view name) const;
+
   bool operator==(const TCookieList& other) const { return lines_ == other.lines_; }
   bool operator==(const std::vector<std::string>& lines) const;
 
@@ -53,6 +59,8 @@ class TCookieList {
   std::list<std::string> lines_;
   // Upper-cased name to its line.
   std::unordered_map<std::string, std::list<std::string>::iterator> index_;
+  // Upper-cased names of the cookies set with Secure.
+  std::unordered_set<std::string> secure_;
 };
 
 // Name and value of one line (the text before and after its first "=").
@@ -66,14 +74,16 @@ std::string Value(const TCookieList& list, std::string_view name);
 void SetValue(TCookieList& list, std::string_view name, std::string_view value);
 
 // Takes one Set-Cookie header value: the name and the value up to the first
-// ";", both trimmed; the attributes are ignored. A value without "=" or with
+// ";", both trimmed; of the attributes only Secure counts, which keeps the
+// cookie from requests in clear (see Join). A value without "=" or with
 // an empty name names no cookie and changes nothing. As in browsers, a
 // cookie whose name and value together pass kMaxCookieSize is dropped, and
 // so is a new name while the list holds kMaxCookies (those it has can still
 // change or go).
 void ApplySetCookie(TCookieList& list, std::string_view headerValue);
 
-// The Cookie header's value: the lines joined by "; ".
-std::string Join(const TCookieList& list);
+// The Cookie header's value: the lines joined by "; ". Without `secureChannel`
+// (a request to an http:// address) the cookies set with Secure are left out.
+std::string Join(const TCookieList& list, bool secureChannel = true);
 
 }  // namespace httpcookies

@@ -16,6 +16,7 @@ constexpr ErrorText kTexts[] = {
     {sockerr::kProxyDenied, "Proxy authentication failed"},
     {sockerr::kInvalidArgument, "Invalid argument"},
     {sockerr::kProtocolNotSupported, "Protocol not supported"},
+    {sockerr::kAddressNotAvailable, "Cannot assign requested address"},
     {sockerr::kNetworkUnreachable, "Network is unreachable"},
     {sockerr::kConnectionAborted, "Connection aborted"},
     {sockerr::kConnectionReset, "Connection reset by peer"},

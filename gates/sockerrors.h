@@ -12,6 +12,7 @@ inline constexpr int kNone = 0;
 inline constexpr int kProxyDenied = 10013;       // the proxy refused our credentials
 inline constexpr int kInvalidArgument = 10022;   // malformed URL or method
 inline constexpr int kProtocolNotSupported = 10043;  // a scheme other than http and https
+inline constexpr int kAddressNotAvailable = 10049;  // a proxy port that is no port
 inline constexpr int kNetworkUnreachable = 10051;
 inline constexpr int kConnectionAborted = 10053;  // stopped by the caller, or an unlisted failure
 inline constexpr int kConnectionReset = 10054;

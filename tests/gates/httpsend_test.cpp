@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <thread>
+
+#include <curl/curl.h>
 
 #include "gates/childprocess.h"
 #include "gates/httptestenv.h"
 #include "gates/rawserver.h"
 #include "gates/tlsserver.h"
 #include "gatelimits.h"
+#include "httpcookies.h"
 #include "scopeexit.h"
 
 namespace {
@@ -202,13 +206,24 @@ TEST_F(HttpSendTest, AnswerHeadersAreTheFinalBlockOnly) {
                                                       "Content-Length: 4"}));
   EXPECT_EQ(client.MimeType, "text/plain; charset=windows-1251");
   EXPECT_EQ(client.Document, "done");
+
+  // A chunked body's trailer is not the answer's head.
+  RawServer chunked([](RawServer& s, RawConnection& c) {
+    s.Read(c);
+    c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\ndone\r\n0\r\n"
+           "Set-Cookie: t=1\r\nX-Trailer: 1\r\n\r\n");
+  });
+  ASSERT_TRUE(client.HTTPMethod("GET", chunked.URL("/")));
+  EXPECT_EQ(client.Headers, std::vector<std::string>{"Transfer-Encoding: chunked"});
+  EXPECT_TRUE(client.Cookies.empty());
+  EXPECT_EQ(client.Document, "done");
 }
 
 TEST_F(HttpSendTest, CookiesAreKeptReplacedAndRemovedAcrossRequests) {
   int n = 0;
   RawServer server(Replying([&n](const std::string&) {
     const char* cookies[] = {"Set-Cookie: sid=1; path=/\r\nSet-Cookie: lang=ru\r\n",
-                             "Set-Cookie: SID=2; HttpOnly\r\nSet-Cookie: new=3\r\n",
+                             "Set-Cookie: SID=2; HttpOnly\r\nSet-Cookie: new=3\r\nSet-Cookie: tls=4; Secure\r\n",
                              "Set-Cookie: lang=; expires=Thu, 01 Jan 1970 00:00:00 GMT\r\n", ""};
     return Ok("ok", cookies[std::min(n++, 3)]);
   }));
@@ -221,6 +236,8 @@ TEST_F(HttpSendTest, CookiesAreKeptReplacedAndRemovedAcrossRequests) {
   EXPECT_NE(requests[1].find("\r\nCookie: sid=1; lang=ru\r\n"), std::string::npos);
   EXPECT_NE(requests[2].find("\r\nCookie: SID=2; lang=ru; new=3\r\n"), std::string::npos);
   EXPECT_NE(requests[3].find("\r\nCookie: SID=2; new=3\r\n"), std::string::npos);
+  // A cookie set with Secure never goes out in clear, yet is in the list.
+  EXPECT_EQ(httpcookies::Value(client.Cookies, "tls"), "4");
 }
 
 TEST_F(HttpSendTest, RedirectedGetCarriesTheDefaultsAndCookiesOnly) {
@@ -325,6 +342,33 @@ TEST_F(HttpSendTest, AnEarlyCloseInsideTheBodyCountsAsSuccessToo) {
   EXPECT_TRUE(client.HTTPMethod("GET", server.URL("/")));
   EXPECT_EQ(client.Document, "half");
   EXPECT_EQ(client.DownloadSize, 100);
+}
+
+TEST_F(HttpSendTest, DataGoesOutOnceWhenAKeptConnectionDropsBeforeTheAnswer) {
+  // Pages are answered on a kept connection; a request with data is read
+  // whole, "processed" and dropped without an answer.
+  RawServer server([](RawServer& s, RawConnection& c) {
+    for (std::string request; !(request = s.Read(c)).empty();) {
+      if (!request.starts_with("GET")) {
+        std::this_thread::sleep_for(300ms);
+        return;
+      }
+      if (!c.Send(Ok("page"))) return;
+    }
+  });
+  TMyHTTPSend client;
+  MakeGateClient(client);
+  for (auto [method, data] : {std::pair{"POST", "text=hello"}, {"POST", ""}, {"PUT", "{}"}}) {
+    ASSERT_TRUE(client.HTTPMethod("GET", server.URL("/")));
+    client.ResetHeaders();
+    client.Document = data;
+    EXPECT_TRUE(client.HTTPMethod(method, server.URL("/send"))) << method;
+    EXPECT_EQ(client.ResultCode, 500);
+  }
+  std::vector<std::string> sent;
+  for (const std::string& request : server.Requests())
+    if (!request.starts_with("GET")) sent.push_back(request.substr(0, request.find(' ')));
+  EXPECT_EQ(sent, (std::vector<std::string>{"POST", "POST", "PUT"}));
 }
 
 TEST_F(HttpSendTest, AServerThatClosesWithoutAnswerLeaves500) {
@@ -531,6 +575,43 @@ TEST_F(HttpsTest, AnUntrustedCertificateIsASocketErrorNeverASuccess) {
   client.CAFile.clear();
   EXPECT_FALSE(client.HTTPMethod("GET", URL()));
   EXPECT_EQ(client.LastError(), 12045);
+}
+
+// A server of TLS 1.0 only, under a system policy (set by ctest) that would
+// accept it: the client still asks for TLS 1.2 or newer.
+TEST_F(HttpSendTest, NoTlsOlderThan12WhateverTheSystemAllows) {
+  httplib::SSLServer server([](SSL_CTX& ctx) {
+    SSL_CTX_set_security_level(&ctx, 0);
+    SSL_CTX_set_min_proto_version(&ctx, TLS1_VERSION);
+    SSL_CTX_set_max_proto_version(&ctx, TLS1_VERSION);
+    return SSL_CTX_use_certificate_chain_file(&ctx, TestData("tls/server.pem").c_str()) == 1 &&
+           SSL_CTX_use_PrivateKey_file(&ctx, TestData("tls/server.key").c_str(), SSL_FILETYPE_PEM) == 1;
+  });
+  std::atomic<int> requests = 0;
+  server.Get("/", [&requests](const httplib::Request&, httplib::Response& res) {
+    ++requests;
+    res.set_content("old", "text/plain");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&server] { server.listen_after_bind(); });
+  TScopeExit stop([&] {
+    server.stop();
+    listener.join();
+  });
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
+  CURL* probe = curl_easy_init();
+  curl_easy_setopt(probe, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(probe, CURLOPT_CAINFO, TestData("tls/ca.pem").c_str());
+  curl_easy_setopt(probe, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
+  const bool lowered = curl_easy_perform(probe) == CURLE_OK;
+  curl_easy_cleanup(probe);
+  if (!lowered) GTEST_SKIP() << "the system's TLS policy is not lowered: run this test through ctest";
+  requests = 0;
+  TMyHTTPSend client;
+  client.CAFile = TestData("tls/ca.pem");
+  EXPECT_FALSE(client.HTTPMethod("GET", url));
+  EXPECT_EQ(client.LastError(), 12157) << client.LastErrorDesc();
+  EXPECT_EQ(requests, 0);
 }
 
 TEST_F(HttpSendTest, TlsToAPlainServerIsAHandshakeFailure) {

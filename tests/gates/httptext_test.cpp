@@ -77,6 +77,22 @@ TEST(Cookies, SetCookieAddsReplacesInPlaceAndRemoves) {
   EXPECT_EQ(httpcookies::Value(list, "b"), "");
 }
 
+TEST(Cookies, SecureOnesStayOutOfRequestsInClear) {
+  httpcookies::TCookieList list;
+  for (const char* value : {"s=1; Path=/; secure", "p=2; Secured", "t=3;Secure ;HttpOnly"})
+    httpcookies::ApplySetCookie(list, value);
+  EXPECT_EQ(httpcookies::Join(list), "s=1; p=2; t=3");
+  EXPECT_EQ(httpcookies::Join(list, false), "p=2");
+  // A script's new value keeps the mark; the server's own word changes it.
+  httpcookies::SetValue(list, "S", "9");
+  httpcookies::ApplySetCookie(list, "t=4");
+  httpcookies::TCookieList copy = list;
+  EXPECT_EQ(httpcookies::Join(copy, false), "p=2; t=4");
+  httpcookies::SetValue(copy, "s", "");
+  httpcookies::SetValue(copy, "s", "new");
+  EXPECT_EQ(httpcookies::Join(copy, false), "p=2; t=4; s=new");
+}
+
 TEST(Cookies, MalformedSetCookieChangesNothing) {
   httpcookies::TCookieList list{"a=1"};
   for (const char* value : {"novalue", "=orphan", " ; a=2", ""}) httpcookies::ApplySetCookie(list, value);
