@@ -41,7 +41,7 @@ std::string HintText(THint hint) {
   return "Заполните сообщение и нажмите кнопку \"Отправить\""_cp;
 }
 
-std::string VersionLines(const std::string& programVersion, int gatesVersion) {
+std::string VersionLines(const std::string& programVersion, int64_t gatesVersion) {
   return "Parlomix v." + programVersion + kCRLF + "База операторов v."_cp + std::to_string(gatesVersion);
 }
 
@@ -56,7 +56,7 @@ const std::vector<std::string>& FeedbackThemes() {
   return themes;
 }
 
-TThemeTexts ThemeTexts(int index, const std::string& programVersion, int gatesVersion) {
+TThemeTexts ThemeTexts(int index, const std::string& programVersion, int64_t gatesVersion) {
   const TThemeDesc& theme = kThemes[index >= 0 && index < static_cast<int>(std::size(kThemes)) ? index : 0];
   TThemeTexts texts{HintText(theme.hint), {}};
   switch (theme.message) {
@@ -72,7 +72,7 @@ TThemeTexts ThemeTexts(int index, const std::string& programVersion, int gatesVe
 }
 
 std::string ErrorReportText(const std::string& gateName, const std::string& phone, const std::string& errorText,
-                            const std::string& programVersion, int gatesVersion) {
+                            const std::string& programVersion, int64_t gatesVersion) {
   std::string text = VersionLines(programVersion, gatesVersion) + kCRLF + "Имя оператора: "_cp + gateName + kCRLF;
   if (!phone.empty())
     text += "Первые цифры номера отправки: "_cp + phone.substr(0, phone.size() > 4 ? phone.size() - 4 : 0) + kCRLF;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,13 +26,13 @@ struct TThemeTexts {
 };
 // For theme `index` (0 to 5) with the program's version and the installed
 // gate list's version; an index outside the themes gives theme 0's texts.
-TThemeTexts ThemeTexts(int index, const std::string& programVersion, int gatesVersion);
+TThemeTexts ThemeTexts(int index, const std::string& programVersion, int64_t gatesVersion);
 
 // The message of an error report: the versions, the gate, the number's first
 // digits (all but its last 4; the line is left out for an empty phone) and
 // the error.
 std::string ErrorReportText(const std::string& gateName, const std::string& phone, const std::string& errorText,
-                            const std::string& programVersion, int gatesVersion);
+                            const std::string& programVersion, int64_t gatesVersion);
 
 // Not empty, has "@", and a "." somewhere after the first "@".
 bool IsEmailValid(std::string_view email);

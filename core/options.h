@@ -82,7 +82,9 @@ struct TProgramVersion {
   std::string FileVersion;  // "major.minor.patch.build"
   int Build = 0;            // the fourth number of the version
   std::array<int, 4> FixedVersion{};  // the four numbers of the version
-  int GatesVersion = 0;     // the installed gate list's version
+  // The installed gate list's version: as wide as the update description's,
+  // so that a large one neither wraps nor is fetched again at every check.
+  int64_t GatesVersion = 0;
 };
 
 // Absolute folders, each ending in "/".

@@ -283,7 +283,7 @@ bool OpenDatabases(const std::string& mainFile, const std::string& gatesFile) {
                    "DateTime ASC)");
     for (const char* sql : kGatesLookupIndexes) AddLookupIndex(*db, GatesUpgrade(), sql);
     ProgramVersion.GatesVersion =
-        static_cast<int>(db->GetIntValue("SELECT ParamValue FROM gates.Config WHERE ParamName='gatesversion'"));
+        db->GetIntValue("SELECT ParamValue FROM gates.Config WHERE ParamName='gatesversion'");
   } catch (...) {
     Database = nullptr;
     throw;

@@ -278,8 +278,7 @@ bool StoreGatesVersion(const _xmlNode* package) {
     TSQLiteDatabase& db = CurrentDatabase();
     db.AddParamText(":GatesVersion", ElementAttribute(package, "version").value_or(""));
     db.ExecSQL("UPDATE gates.Config SET ParamValue=:GatesVersion WHERE ParamName='gatesversion'");
-    ProgramVersion.GatesVersion =
-        static_cast<int>(db.GetIntValue("SELECT ParamValue FROM gates.Config WHERE ParamName='gatesversion'"));
+    ProgramVersion.GatesVersion = db.GetIntValue("SELECT ParamValue FROM gates.Config WHERE ParamName='gatesversion'");
     return true;
   } catch (const ESQLiteException& e) {
     FailureHandler()(e.Message());

@@ -153,6 +153,7 @@ TEST(FeedbackThemes, SixThemesWithTheirHintsAndMessages) {
                                   CRLF + "Ошибка: "_cp);
   EXPECT_EQ(texts(-1).hint, send);
   EXPECT_EQ(texts(6).message, "");
+  EXPECT_TRUE(ThemeTexts(2, "2.1.4.623", 3000000000).message.ends_with(" v.3000000000"));
 }
 
 TEST(FeedbackErrorReport, TheNumbersFirstDigitsOnlyAndNoLineWithoutOne) {

@@ -195,7 +195,7 @@ void WriteGatesV1(const std::string& file, const std::string& version) {
   Sqlite3(file,
           "CREATE TABLE Config (ParamName TEXT NOT NULL,ParamValue TEXT NOT NULL);"
           "INSERT INTO Config VALUES ('dbversion', '" + version + "');"
-          "INSERT INTO Config VALUES ('gatesversion', '57');"
+          "INSERT INTO Config VALUES ('gatesversion', '5700000000');"
           "CREATE TABLE GatePrefix ( GateName TEXT NOT NULL, Format TEXT, PrefixStart TEXT, PrefixEnd TEXT);"
           "INSERT INTO GatePrefix VALUES ('MTS', '1.3.7', '7910', '7919');");
 }
@@ -204,7 +204,7 @@ TEST_F(Databases, VersionOneIsUpgraded) {
   WriteUserV1(mainFile, "1");
   WriteGatesV1(gatesFile, "1");
   OpenDatabases(mainFile, gatesFile);
-  EXPECT_EQ(ProgramVersion.GatesVersion, 57);
+  EXPECT_EQ(ProgramVersion.GatesVersion, 5700000000);
   EXPECT_EQ(Database->GetStringValue("SELECT ParamValue FROM Config WHERE ParamName='dbversion'"), "2");
   EXPECT_EQ(Database->GetStringValue("SELECT ParamValue FROM gates.Config WHERE ParamName='dbversion'"), "2");
   EXPECT_EQ(Column("SELECT Message || ' ' || DeliveryStatus FROM History"), std::vector<std::string>{"Привет 0"_cp});

@@ -249,6 +249,8 @@ TEST_F(GateImport, APackageStopsAtItsFirstFailingGateAndKeepsItsVersion) {
   // Every gate skipped as not newer still makes a successful package.
   EXPECT_TRUE(ImportPackage(PackageXml(gates, "43")));
   EXPECT_EQ(ProgramVersion.GatesVersion, 43);
+  EXPECT_TRUE(ImportPackage(PackageXml(gates, "3000000000")));
+  EXPECT_EQ(ProgramVersion.GatesVersion, 3000000000);
 }
 
 TEST_F(GateImport, PackageValuesAreBoundAsTheyAre) {
