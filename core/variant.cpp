@@ -22,6 +22,7 @@
 // "." is the decimal separator everywhere, whatever the process locale says.
 #include "variant.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -337,9 +338,24 @@ Variant Variant::OleStr(std::string v) { return Shared(varOleStr, std::make_shar
 
 Variant Variant::Array(std::vector<Variant> items, int32_t low) {
   auto data = std::make_shared<VariantArray>();
-  data->low = low;
+  data->lows = {low};
+  // Counted in 64 bits: an array of one element at the top of the range has
+  // its high bound there too.
+  data->highs = {static_cast<int32_t>(int64_t{low} + static_cast<int64_t>(items.size()) - 1)};
   data->items = std::move(items);
   return Shared(varArray | varVariant, std::move(data), 0);
+}
+
+Variant Variant::Array(std::vector<int32_t> lows, std::vector<int32_t> highs, TVarType elementKind,
+                       const Variant& start) {
+  auto data = std::make_shared<VariantArray>();
+  size_t count = lows.empty() ? 0 : 1;
+  for (size_t k = 0; k < lows.size(); ++k)
+    count *= static_cast<size_t>(std::max<int64_t>(int64_t{highs[k]} - lows[k] + 1, 0));
+  data->lows = std::move(lows);
+  data->highs = std::move(highs);
+  data->items.assign(count, start);
+  return Shared(varArray | (elementKind & varTypeMask), std::move(data), 0);
 }
 
 Variant Variant::Custom(TVarType type, uint64_t bits, std::shared_ptr<VariantPayload> payload) {
@@ -356,7 +372,7 @@ const std::string& Variant::StringRef() const {
 }
 
 const VariantArray& Variant::ArrayRef() const {
-  if (type_ != (varArray | varVariant)) RaiseVariantCastError(type_, varArray | varVariant);
+  if (!IsArray()) RaiseVariantCastError(type_, varArray | varVariant);
   return *static_cast<const VariantArray*>(ref_.get());
 }
 

@@ -55,16 +55,22 @@ class VariantPayload {
 
 class Variant;
 
-// A one-dimensional array of generic values with its low bound.
+// An array of generic values: the bounds of each of its dimensions (one
+// entry each, at least one) and its items, the first index varying fastest.
+// Every item is of the array's element kind, any kind in an array of
+// Variant.
 struct VariantArray {
   VariantArray() = default;
   VariantArray(const VariantArray&) = default;
   VariantArray& operator=(const VariantArray&) = delete;
   ~VariantArray();  // frees its items through ReleaseValues
 
-  int32_t low = 0;
+  std::vector<int32_t> lows, highs;
   std::vector<Variant> items;
-  int32_t High() const;  // defined below, where Variant is complete
+  int32_t Dimensions() const { return static_cast<int32_t>(lows.size()); }
+  // The bounds of the first dimension.
+  int32_t Low() const { return lows.front(); }
+  int32_t High() const { return highs.front(); }
 };
 
 // For the destructors of whatever holds values that may hold arrays or
@@ -105,6 +111,11 @@ class Variant {
   static Variant OleStr(std::string v);
   // A one-dimensional array of generic values (kind varArray | varVariant).
   static Variant Array(std::vector<Variant> items, int32_t low = 0);
+  // An array of `elementKind` (varVariant: of any value; kind varArray |
+  // elementKind) with these bounds per dimension, every item a copy of
+  // `start`. A dimension whose high bound is below its low one is empty.
+  static Variant Array(std::vector<int32_t> lows, std::vector<int32_t> highs, TVarType elementKind,
+                       const Variant& start);
   static Variant Dispatch(std::shared_ptr<VariantPayload> obj) { return Shared(varDispatch, std::move(obj), 0); }
   static Variant Unknown(std::shared_ptr<VariantPayload> obj) { return Shared(varUnknown, std::move(obj), 0); }
   // A value of a custom kind (code from RegisterCustomVariantType) carrying
@@ -125,8 +136,10 @@ class Variant {
 
   // Raw access for code that has checked the kind first.
   const std::string& StringRef() const;            // varString, varOleStr
-  const VariantArray& ArrayRef() const;            // varArray | varVariant
+  const VariantArray& ArrayRef() const;            // varArray | any element kind
   VariantArray& MutableArray();                    // unshared before it is returned
+  // The kind of an array's items (varVariant for any value).
+  TVarType ElementKind() const { return type_ & varTypeMask; }
   std::string& MutableString();                    // varString, varOleStr; unshared likewise
   uint64_t Bits() const { return static_cast<uint64_t>(bits_); }
   // The shared payload of a dispatch, unknown or custom value; nullptr for
@@ -170,12 +183,6 @@ class Variant {
   int64_t bits_;               // integers, Boolean (-1/0), currency, float bits, custom bits
   std::shared_ptr<void> ref_;  // std::string, VariantArray or VariantPayload, by type_
 };
-
-// Counted in 64 bits: an array of one element at the top of the range has
-// its high bound there too.
-inline int32_t VariantArray::High() const {
-  return static_cast<int32_t>(static_cast<int64_t>(low) + static_cast<int64_t>(items.size()) - 1);
-}
 
 // Text of a value for display: like AsString, but Null reads as "".
 std::string VarToStr(const Variant& v);

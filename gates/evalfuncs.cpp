@@ -174,31 +174,40 @@ bool IsScriptArray(const Variant& v) { return v.VarType() == ArrayVarType(); }
 
 [[noreturn]] void RequireArray() { RaiseError(176, -1); }
 
+constexpr char kOneDimOnly[] = "Sorry, for one-dimensional arrays only";
+
 const VariantArray& GenericArray(const Variant& v) {
   if (!v.IsArray()) RequireArray();
   return v.ArrayRef();
 }
 
+// A generic array the functions of one dimension may read.
+const VariantArray& OneDimArray(const Variant& v) {
+  const VariantArray& a = GenericArray(v);
+  if (a.Dimensions() != 1) throw Exception(kOneDimOnly);
+  return a;
+}
+
 int64_t LengthOf(const Variant& v) {
   if (IsScriptArray(v)) return ScriptArrayLength(ValueToArray(v));
-  if (v.IsArray()) return static_cast<int64_t>(v.ArrayRef().items.size());
+  if (v.IsArray()) return static_cast<int64_t>(OneDimArray(v).items.size());
   std::string spare;
   return static_cast<int64_t>(TextOf(v, spare).size());
 }
 
 int64_t HighOf(const Variant& v) {
   if (IsScriptArray(v)) return ScriptArrayHigh(ValueToArray(v));
-  return GenericArray(v).High();
+  return OneDimArray(v).High();
 }
 
 int64_t LowOf(const Variant& v) {
   if (IsScriptArray(v)) return ScriptArrayLow(ValueToArray(v));
-  return GenericArray(v).low;
+  return OneDimArray(v).Low();
 }
 
 // The elements of a one-dimensional interpreter array or of a variant array.
 std::vector<Variant> ElementsOf(const Variant& v) {
-  if (!IsScriptArray(v)) return GenericArray(v).items;
+  if (!IsScriptArray(v)) return OneDimArray(v).items;
   const TInterpreterArray& a = ValueToArray(v);
   std::vector<Variant> items;
   items.reserve(static_cast<size_t>(ScriptArrayLength(a)));
@@ -209,19 +218,29 @@ std::vector<Variant> ElementsOf(const Variant& v) {
   return items;
 }
 
+// Bounds in pairs, a low and a high one per dimension; the elements start
+// as the zero of their kind and keep that kind.
 Variant VarArrayCreate(const Variant& boundsArg, const Variant& kindArg) {
   const std::vector<Variant> bounds = ElementsOf(boundsArg);
   if (bounds.size() % 2 != 0) throw Exception("The size of bounds array must be even!");
-  // The generic value holds arrays of one dimension only.
-  if (bounds.size() != 2) throw Exception("Sorry, for one-dimensional arrays only");
-  const int64_t low = bounds[0].AsInteger(), high = bounds[1].AsInteger();
-  if (high < low - 1 || high - low + 1 > kMaxArrayElements) RaiseError(175, -1);
+  if (bounds.empty() || bounds.size() / 2 > kMaxArrayDimensions) RaiseError(174, -1);
+  std::vector<int32_t> lows, highs;
+  int64_t count = 1;
+  for (size_t k = 0; k < bounds.size(); k += 2) {
+    const int64_t low = bounds[k].AsInteger(), high = bounds[k + 1].AsInteger();
+    if (high < low - 1) RaiseError(175, -1);
+    count *= high - low + 1;
+    if (count > kMaxArrayElements) RaiseError(175, -1);
+    lows.push_back(static_cast<int32_t>(low));
+    highs.push_back(static_cast<int32_t>(high));
+  }
   const auto kind = static_cast<TVarType>(kindArg.AsInteger() & varTypeMask);
   if (IsScriptKind(kind)) RaiseVariantCastError(varEmpty, kind);
   const Variant element = kind == varVariant ? Variant() : Variant().ChangeType(kind);
-  ChargeScriptMemory((high - low + 1) * kValueBytes);
-  return Variant::Array(std::vector<Variant>(static_cast<size_t>(high - low + 1), element),
-                        static_cast<int32_t>(low));
+  ChargeScriptMemory(count * kValueBytes);
+  // Empty and Null are no kind to convert to: such elements take any value.
+  const TVarType elementKind = kind <= varNull ? varVariant : kind;
+  return Variant::Array(std::move(lows), std::move(highs), elementKind, element);
 }
 
 // Dimension `dim` of an array: its low (or high) bound.
@@ -232,13 +251,13 @@ int64_t ArrayBound(const Variant& v, int64_t dim, bool high) {
     return high ? a.HighBounds[static_cast<size_t>(dim - 1)] : a.LowBounds[static_cast<size_t>(dim - 1)];
   }
   const VariantArray& a = GenericArray(v);
-  if (dim != 1) throw EVariantError("Variant or safe array index out of bounds");
-  return high ? a.High() : a.low;
+  if (dim < 1 || dim > a.Dimensions()) throw EVariantError("Variant or safe array index out of bounds");
+  return (high ? a.highs : a.lows)[static_cast<size_t>(dim - 1)];
 }
 
 int32_t DimensionsOf(const Variant& v) {
   if (IsScriptArray(v)) return ValueToArray(v).Dimensions;
-  return v.IsArray() ? 1 : 0;
+  return v.IsArray() ? v.ArrayRef().Dimensions() : 0;
 }
 
 Variant VarAsType(const Variant& v, int64_t code) {

@@ -222,16 +222,23 @@ TInterpreterArray& ValueToArray(const Variant& value) {
   return *a;
 }
 
-size_t ArrayElementIndex(const TInterpreterArray& array, std::span<const int32_t> indexes) {
-  if (indexes.size() < static_cast<size_t>(array.Dimensions)) RaiseError(173, -1);
-  if (indexes.size() > static_cast<size_t>(array.Dimensions)) RaiseError(172, -1);
+size_t ElementPosition(std::span<const int32_t> indexes, std::span<const int32_t> lows,
+                       std::span<const int32_t> highs) {
+  if (indexes.size() < lows.size()) RaiseError(173, -1);
+  if (indexes.size() > lows.size()) RaiseError(172, -1);
   int64_t position = 0, stride = 1;
-  for (int32_t k = 0; k < array.Dimensions; ++k) {
-    if (indexes[k] < array.LowBounds[k] || indexes[k] > array.HighBounds[k]) RaiseError(kIndexOutOfBounds, -1);
-    position += (int64_t{indexes[k]} - array.LowBounds[k]) * stride;
-    stride *= int64_t{array.HighBounds[k]} - array.LowBounds[k] + 1;
+  for (size_t k = 0; k < lows.size(); ++k) {
+    if (indexes[k] < lows[k] || indexes[k] > highs[k]) RaiseError(kIndexOutOfBounds, -1);
+    position += (int64_t{indexes[k]} - lows[k]) * stride;
+    stride *= int64_t{highs[k]} - lows[k] + 1;
   }
   return static_cast<size_t>(position);
+}
+
+size_t ArrayElementIndex(const TInterpreterArray& array, std::span<const int32_t> indexes) {
+  const auto dimensions = static_cast<size_t>(array.Dimensions);
+  return ElementPosition(indexes, std::span(array.LowBounds).first(dimensions),
+                         std::span(array.HighBounds).first(dimensions));
 }
 
 Variant GetArrayElement(std::span<const int32_t> indexes, const TInterpreterArray& array) {
@@ -299,6 +306,7 @@ std::vector<Variant> VariantToOpenArray(const Variant& value) {
   }
   if (!value.IsArray()) RaiseError(53, -1);
   const VariantArray& items = value.ArrayRef();
+  if (items.Dimensions() != 1) throw Exception(kOneDimOnly);
   if (items.items.size() > kMaxOpenArrayElements) RaiseError(181, -1);
   for (const Variant& item : items.items) entries.push_back(OpenArrayEntry(item));
   return entries;

@@ -42,8 +42,12 @@ Variant NewScriptArray(int32_t dimensions, const TArrayBounds& low, const TArray
 // The array of an array value; error 53 for any other value.
 TInterpreterArray& ValueToArray(const Variant& value);
 
-// Linear position of an element; error 173 / 172 for too few / too many
-// indexes, 171 for an index outside its bounds.
+// Linear position of the element at `indexes` in dimensions with these
+// bounds, the first index varying fastest; error 173 / 172 for too few / too
+// many indexes, 171 for an index outside its bounds.
+size_t ElementPosition(std::span<const int32_t> indexes, std::span<const int32_t> lows,
+                       std::span<const int32_t> highs);
+// The same for an element of an interpreter array.
 size_t ArrayElementIndex(const TInterpreterArray& array, std::span<const int32_t> indexes);
 // Reads an element as a value of the element kind.
 Variant GetArrayElement(std::span<const int32_t> indexes, const TInterpreterArray& array);
@@ -61,8 +65,8 @@ int32_t ScriptArrayHigh(const TInterpreterArray& array);
 void ScriptArrayDelete(TInterpreterArray& array, int64_t index);
 void ScriptArrayInsert(TInterpreterArray& array, int64_t index, const Variant& value);
 
-// The argument list of a host call from an interpreter array or a generic
-// one-dimensional array: integers as Integer, floats as Currency, Booleans
+// The argument list of a host call from a one-dimensional interpreter or
+// generic array: integers as Integer, floats as Currency, Booleans
 // as they are, anything else as its value. More than 33 entries is error
 // 181; an array of more dimensions raises the "Sorry" Exception.
 std::vector<Variant> VariantToOpenArray(const Variant& value);

@@ -22,7 +22,7 @@ void TValueCensus::Visit(const Variant& value) {
     if (First(s.data())) bytes_ += kStringBytes + static_cast<int64_t>(s.size());
     return;
   }
-  if (type == (varArray | varVariant)) {
+  if (value.IsArray()) {
     const VariantArray& a = value.ArrayRef();
     if (!First(&a)) return;
     bytes_ += kPayloadBytes + kValueBytes * static_cast<int64_t>(a.items.size());

@@ -131,12 +131,9 @@ std::vector<int32_t> IndexesOf(const TInterpreterArgs& args) {
   return indexes;
 }
 
-// The 0-based position of a one-index access to a generic array.
+// The 0-based position of an element of a generic array.
 size_t VariantArrayIndex(const VariantArray& array, const TInterpreterArgs& args) {
-  if (args.Count > 1) RaiseError(172, -1);
-  int64_t index = args.Values[0].AsInteger();
-  if (index < array.low || index > array.High()) RaiseError(171, -1);
-  return static_cast<size_t>(index - array.low);
+  return ElementPosition(IndexesOf(args), array.lows, array.highs);
 }
 
 // The 0-based position of a character; Range check error outside the text.
@@ -942,8 +939,12 @@ bool TInterpreterExpression::SetElement(Variant& variable, const Variant& value,
     return AdapterElement(variable, unused, args, true, &value);
   }
   if (!variable.IsArray()) RaiseError(176, TokenEndPos());
+  // Converted as a variable of the element kind takes it, before the array
+  // is touched.
+  const TVarType kind = variable.ElementKind();
+  Variant stored = kind == varVariant ? value : CastValue(value, kind);
   VariantArray& array = variable.MutableArray();
-  array.items[VariantArrayIndex(array, args)] = value;
+  array.items[VariantArrayIndex(array, args)] = std::move(stored);
   return true;
 }
 

@@ -13,7 +13,8 @@
 constexpr int32_t kMaxCallArgs = 33;
 constexpr size_t kMaxOpenArrayElements = 33;
 constexpr size_t kMaxRecordFields = 33;
-// Dimensions of one array (error 174 beyond).
+// Dimensions of one array, the interpreter's or a variant array (error 174
+// beyond).
 constexpr int32_t kMaxArrayDimensions = 10;
 // Elements of one array (error 175 beyond): 64 MiB of generic elements,
 // which keeps one declaration from taking the memory of the whole machine.

@@ -82,7 +82,7 @@ Variant SetToValue(uint32_t mask) { return Variant::Custom(SetVarType(), mask); 
 
 uint32_t ValueToSet(const Variant& value) {
   if (value.VarType() == SetVarType()) return static_cast<uint32_t>(value.Bits());
-  if (value.VarType() == (varArray | varVariant)) {
+  if (value.IsArray()) {
     uint32_t mask = 0;
     for (const Variant& item : value.ArrayRef().items) mask |= 1u << (item.AsInteger() & 31);
     return mask;
