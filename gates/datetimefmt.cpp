@@ -74,13 +74,16 @@ constexpr std::string_view kRepeatable = "YEGMDHNSZT";
 
 class DateFormatter {
  public:
-  explicit DateFormatter(TDateTime value) : value_(value), parts_(DecodeDateTime(value)) {
-    const double day = std::floor(value);
+  explicit DateFormatter(TDateTime value) : parts_(DecodeDateTime(value)) {
+    // The weekday of the very day the date shows (before day 0 the whole
+    // part of a date-time counts towards zero).
+    const double day = EncodeDate(parts_.year, parts_.month, parts_.day);
     dayOfWeek_ = static_cast<int>(std::fmod(std::fmod(day + 6, 7) + 7, 7));
   }
 
+  // An empty format stands for "c".
   std::string Run(std::string_view format) {
-    Append(format, 0);
+    Append(format.empty() ? "c" : format, 0);
     return out_.Take();
   }
 
@@ -174,7 +177,8 @@ class DateFormatter {
           break;
         case 'C':
           Append(kShortDateFormat, level + 1);
-          if (value_ != std::floor(value_)) {
+          // Milliseconds alone are no time worth showing.
+          if (parts_.hour || parts_.minute || parts_.second) {
             out_ += ' ';
             Append(kLongTimeFormat, level + 1);
           }
@@ -225,7 +229,6 @@ class DateFormatter {
     return 1;
   }
 
-  TDateTime value_;
   DateTimeParts parts_;
   int dayOfWeek_ = 0;
   TScriptText out_;  // charged to the running script as it grows

@@ -116,12 +116,17 @@ TEST(DateFormat, NumbersNamesAndSeparators) {
   EXPECT_EQ(Dt("ddd dddd", EncodeDate(2024, 1, 7)), "Вс воскресенье");
   EXPECT_EQ(Dt("ddd", EncodeDate(1899, 12, 30)), "Сб");
   EXPECT_EQ(Dt("ddd", EncodeDate(1899, 12, 24)), "Вс");
+  // Before day 0 the day shown and its weekday are both the whole part
+  // towards zero.
+  EXPECT_EQ(Dt("dd dddd", -1.25), "29 пятница");
   EXPECT_EQ(Dt("mmmm mmm", EncodeDate(2024, 12, 31)), "Декабрь дек");
 }
 
 TEST(DateFormat, NamedFormatsMinutesAndTheTwelveHourClock) {
   EXPECT_EQ(Dt("c"), "02.01.2024 03:04:05");
   EXPECT_EQ(Dt("c", EncodeDate(2024, 1, 2)), "02.01.2024");
+  EXPECT_EQ(Dt("c", EncodeDate(2024, 1, 2) + EncodeTime(0, 0, 0, 500)), "02.01.2024");
+  EXPECT_EQ(Dt(""), Dt("c"));
   EXPECT_EQ(Dt("ddddd|dddddd"), "02.01.2024|2 Январь 2024 г.");
   EXPECT_EQ(Dt("t|tt"), "03:04|03:04:05");
   EXPECT_EQ(Dt("hh:mm|h mm|mm"), "03:04|3 04|01");
