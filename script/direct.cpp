@@ -41,7 +41,8 @@ Variant DirectResult(const Variant& result, TVarType type) {
   if (type == varEmpty) return Variant::Null();
   if (type == varInteger) return Variant::Integer(result.AsInteger());
   if (type == varSmallint) return Variant::Integer(static_cast<int16_t>(result.AsInteger()));
-  if (type == varBoolean) return Variant::Boolean(result.AsBoolean());
+  // The method leaves a Boolean in the low byte of its result word.
+  if (type == varBoolean) return Variant::Boolean((result.AsInt64() & 0xFF) != 0);
   if (type == ObjectVarType()) return ObjectToValue(ValueToObject(result));
   return PointerToValue(ValueToPointer(result));
 }

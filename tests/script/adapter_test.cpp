@@ -731,11 +731,18 @@ TEST_F(AdapterTest, DirectMethodsCheckConventionAndTypes) {
   adapter.AddDGet(&TBase::StaticClass(), "WrongArg", method, 2, {varDouble, varInteger}, varInteger, 1);
   adapter.AddDGet(&TBase::StaticClass(), "LateString", method, 3, {varInteger, varInteger, varString}, varInteger, 1);
   adapter.AddDGet(&TBase::StaticClass(), "WrongResult", method, 2, {varString, varInteger}, varDouble, 1);
+  adapter.AddDGet(
+      &TBase::StaticClass(), "Flag", [](TObject&, std::span<const Variant>) { return Variant::Integer(0x100); }, 0,
+      {}, varBoolean, 1);
   TDerived obj;
   Variant v;
   ASSERT_TRUE(GetOn(ObjectToValue(&obj), "call", v, {Variant::Integer(7), Variant::String("8")}));
   EXPECT_EQ(seen, std::vector<std::string>{"TDerived:7:8"});
   EXPECT_EQ(v.AsInteger(), 0x2345);
+  // A Boolean result is its low byte.
+  ASSERT_TRUE(GetOn(ObjectToValue(&obj), "Flag", v));
+  EXPECT_EQ(v.VarType(), varBoolean);
+  EXPECT_FALSE(v.AsBoolean());
   EXPECT_EQ(ErrorCode([&] { GetOn(ObjectToValue(&obj), "WrongConv", v, {Variant::Integer(1), Variant::Integer(2)}); }),
             190);
   EXPECT_EQ(ErrorCode([&] { GetOn(ObjectToValue(&obj), "WrongArg", v, {Variant::Integer(1), Variant::Integer(2)}); }),
