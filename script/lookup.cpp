@@ -73,10 +73,11 @@ Variant ClassCast(const Variant& value) {
   RaiseError(kTypeMismatch, -1);
 }
 
+// A simple type name applied to values: the first is cast, any others are
+// read and ignored.
 bool SimpleCast(const std::string& identifier, Variant& value, const TInterpreterArgs& args) {
   TVarType kind = TypeNameToKind(identifier);
   if (kind == varEmpty) return false;
-  if (args.Count > 1) RaiseError(kTooManyParams, -1);
   if (args.Count == 0) RaiseError(kTypeMismatch, -1);
   value = kind == ObjectVarType() ? ClassCast(args.Values[0]) : CastValue(args.Values[0], kind);
   return true;

@@ -417,7 +417,10 @@ TEST_F(AdapterTest, SimpleTypeNamesCastThroughTheValueRules) {
   EXPECT_EQ(ValueToObject(v), &obj);
   EXPECT_EQ(ErrorCode([&] { Get("TObject", v, {Variant::Integer(7)}); }), 53);
   EXPECT_EQ(ErrorCode([&] { Get("integer", v); }), 53);
-  EXPECT_EQ(ErrorCode([&] { Get("integer", v, {Variant::Integer(1), Variant::Integer(2)}); }), 181);
+  // Only the first of several arguments is cast.
+  ASSERT_TRUE(Get("integer", v, {Variant::String("1"), Variant::Integer(2)}));
+  EXPECT_EQ(v.VarType(), varInteger);
+  EXPECT_EQ(v.AsInteger(), 1);
 }
 
 TEST_F(AdapterTest, FreeDestroysOnlyWhatTheScriptCreated) {
