@@ -334,16 +334,18 @@ bool TInterpreterAdapter::SetValue(TInterpreterExpression* expression, const std
   bool done = true;
   bool served = false;
   Variant copy = value;
+  // Properties are written on instances only: a class reference has none to
+  // write, so the name stays unserved there.
+  TObject* obj = args.HasObj() && IsObjectOrClass(args) ? args.Instance() : nullptr;
   if (args.Indexed) {
-    if (args.HasObj() && IsObjectOrClass(args)) {
+    if (obj) {
       served = CallMember(iSetters_, expression, identifier, copy, args);
       if (served) args.IndexesUsed = true;
     }
   } else if (args.HasObj()) {
     if (IsObjectOrClass(args)) {
-      TObject* obj = args.Instance();
-      served = (obj && WritePublishedProperty(*obj, identifier, value)) ||
-               CallMember(setters_, expression, identifier, copy, args);
+      served = obj && (WritePublishedProperty(*obj, identifier, value) ||
+                       CallMember(setters_, expression, identifier, copy, args));
     } else if (args.ObjKind == RecordVarType()) {
       served = RecordWrite(identifier, value, args);
     } else if (args.ObjKind == varDispatch) {

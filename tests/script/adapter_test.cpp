@@ -207,10 +207,11 @@ TEST_F(AdapterTest, InstanceMembersAreRefusedOnClassReferences) {
     args.SetObj(cls);
     if (indexed) args.Add(Variant::Integer(0));
     args.Indexed = indexed;
-    adapter.SetValue(nullptr, name, Variant::Integer(1), args);
+    return adapter.SetValue(nullptr, name, Variant::Integer(1), args);
   };
-  EXPECT_EQ(ErrorCode([&] { setOn("Kind", false); }), 53);
-  EXPECT_EQ(ErrorCode([&] { setOn("Items", true); }), 53);
+  // A class reference has no property to write: the name is not served.
+  EXPECT_FALSE(setOn("Kind", false));
+  EXPECT_FALSE(setOn("Items", true));
   EXPECT_EQ(calls, 0);
   // A class member of the same name registered beside it is still reached.
   adapter.AddClassGet(&TBase::StaticClass(), "Kind", Returns(Variant::String("class")), 0, {}, varString);
