@@ -80,10 +80,15 @@ bool IsReraise(const std::exception_ptr& error) {
 // What a local variable takes beside its value, for the memory budget.
 constexpr int64_t kLocalBytes = sizeof(TInterpreterVar);
 
+std::string RaisedMessage(const TObject& raised) {
+  const auto* exception = dynamic_cast<const Exception*>(&raised);
+  return exception ? exception->Message() : raised.ClassName();
+}
+
 }  // namespace
 
-EScriptRaise::EScriptRaise(const Exception& raised, std::shared_ptr<TObject> owned)
-    : Exception(raised.Message()), handle_(raised.Handle()), owned_(std::move(owned)) {}
+EScriptRaise::EScriptRaise(const TObject& raised, std::shared_ptr<TObject> owned)
+    : Exception(RaisedMessage(raised)), handle_(raised.Handle()), owned_(std::move(owned)) {}
 
 TInterpreterFunction::TInterpreterFunction() = default;
 
@@ -807,15 +812,15 @@ void TInterpreterFunction::RaiseStatement() {
   ReadDesignator(name, nullptr, value);
   NextToken();
   if (value.VarType() != ObjectVarType()) RaiseError(106, at);
+  // Any object may be raised, an exception or not; nil is none.
   TObject* object = ValueToObject(value);
-  auto* raised = ObjectAs<Exception>(object);
-  if (!raised) RaiseError(106, at);
+  if (!object) RaiseError(106, at);
   // An exception already in flight is raised again as itself.
   for (auto it = handled_.rbegin(); it != handled_.rend(); ++it)
     if (it->Object == object) std::rethrow_exception(it->Error);
   // Raising hands a script's own object to the exception.
   std::shared_ptr<TObject> owned(ReleaseScriptObject(object).release());
-  throw EScriptRaise(*raised, std::move(owned));
+  throw EScriptRaise(*object, std::move(owned));
 }
 
 void TInterpreterFunction::ReadVarSection(const TDeclare& add) {

@@ -17,14 +17,15 @@
 #include "values.h"
 #include "variables.h"
 
-// A script raised an exception object that is not an exception in flight:
-// carries that object and its message. An object the script created goes
-// with the exception and is freed with its last copy; a host's object is
-// only named (by checked handle).
+// A script raised an object that is not an exception in flight: carries
+// that object and its message (an object that is no exception has its class
+// name for one). An object the script created goes with the exception and
+// is freed with its last copy; a host's object is only named (by checked
+// handle).
 class EScriptRaise : public Exception {
   PX_CLASS(EScriptRaise, Exception)
  public:
-  EScriptRaise(const Exception& raised, std::shared_ptr<TObject> owned);
+  EScriptRaise(const TObject& raised, std::shared_ptr<TObject> owned);
   // The raised object, or nullptr once it has been freed.
   TObject* Raised() const { return TObject::FromHandle(handle_); }
 

@@ -141,6 +141,22 @@ TEST(Statements, ARaisedScriptObjectGoesWithItsException) {
   EXPECT_EQ(Eval("var keep: variant; begin try raise Exception.Create('x'); except on E: Exception do keep := E; "
                  "end; Result := keep.Message; end;"),
             "<error 2>");
+  // An object that is no exception is raised as it is, its class name for a
+  // message; a host's object is only named, never freed with it.
+  TObject host;
+  TInterpreterProgram program;
+  program.OnGetValue = [&host](TObject*, const std::string& id, Variant& value, TInterpreterArgs&, bool& done) {
+    done = id == "Host";
+    if (done) value = ObjectToValue(&host);
+  };
+  program.SetSource("begin raise Host; end;");
+  try {
+    program.Run();
+    FAIL() << "nothing raised";
+  } catch (const EScriptRaise& e) {
+    EXPECT_EQ(e.Raised(), &host);
+    EXPECT_EQ(e.Message(), "TObject");
+  }
 }
 
 TEST(Statements, FinallyRunsWhole) {
