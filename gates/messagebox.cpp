@@ -26,7 +26,12 @@ int WidthForTitle(const QString& title) {
 class TMessageBox : public QMessageBox {
  public:
   TMessageBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons, QWidget* parent)
-      : QMessageBox(icon, title, text, buttons, parent) {}
+      : QMessageBox(icon, title, text, buttons, parent) {
+    // Boxes tell gate names, package texts and server answers: shown as
+    // they are, never as markup that could draw, load a picture or offer a
+    // link. The program's own texts hold no markup either.
+    setTextFormat(Qt::PlainText);
+  }
 
  protected:
   bool event(QEvent* event) override {

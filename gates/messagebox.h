@@ -10,7 +10,8 @@
 
 // Shows a modal message box over `parent` (none: over no window) and returns
 // the button pressed; `defaultButton` is the one Enter presses (NoButton:
-// the box chooses).
+// the box chooses). The text is shown as plain text: it may carry gate names
+// and server answers, and nothing in it is taken as markup or a link.
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                            const QString& text,
                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,

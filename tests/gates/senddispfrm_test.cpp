@@ -201,13 +201,18 @@ TEST_F(SendWindow, TheWindowCannotBeClosedWhileAStepRuns) {
   EXPECT_EQ(out.status, ssCancelled);
 }
 
+// The name comes from the caller (a contact's gate, a message file): shown
+// as it is, with nothing drawn or linked from it.
 TEST_F(SendWindow, AGateThatCannotBeCreatedIsToldInAMessageBox) {
+  gate.name = "<a href=\"file:///etc/passwd\"><font size=\"7\">FakeOperator</font></a>";
   auto sms = MakeSms();
   std::string boxText;
+  Qt::TextFormat shownAs = Qt::AutoText;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       boxText = box->text().toStdString();
+      if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) shownAs = label->textFormat();
       box->done(QMessageBox::Ok);
     }
   });
@@ -216,7 +221,8 @@ TEST_F(SendWindow, AGateThatCannotBeCreatedIsToldInAMessageBox) {
   EXPECT_FALSE(out.result);
   EXPECT_EQ(out.status, ssCancelled);
   EXPECT_EQ(boxText, out.errorText);
-  EXPECT_NE(boxText.find("\"FakeOperator\""), std::string::npos) << boxText;
+  EXPECT_NE(boxText.find("\"" + gate.name + "\""), std::string::npos) << boxText;
+  EXPECT_EQ(shownAs, Qt::PlainText);
 }
 
 }  // namespace
