@@ -34,6 +34,11 @@ int64_t LastPosEx(std::string_view subStr, std::string_view s, int64_t offset) {
   return found == std::string_view::npos ? 0 : static_cast<int64_t>(found) + 1;
 }
 
+std::string ShownText(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  return std::string(text.substr(0, limit)) + "\x85";  // "…" in Windows-1251
+}
+
 std::string ExpandLineBreaks(std::string_view s) {
   std::string result;
   result.reserve(s.size());

@@ -27,6 +27,10 @@ int64_t LastPosEx(std::string_view subStr, std::string_view s, int64_t offset);
 // Every backslash followed by "n" becomes CR LF.
 std::string ExpandLineBreaks(std::string_view s);
 
+// What a window shows of an outside text (Windows-1251): its first `limit`
+// characters, and "…" after them when it was longer.
+std::string ShownText(std::string_view text, size_t limit);
+
 // True when every character code is below 128 (also for empty text).
 bool isAscii(std::string_view s);
 

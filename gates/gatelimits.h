@@ -115,3 +115,12 @@ inline constexpr int kScriptCancelGraceMs = 500;
 // The delivery-check waits sleep in slices of this length and look at the
 // cancel after each one.
 inline constexpr int kWaitSliceMs = 100;
+// The send window lays a gate's error text (cut from the operator's page)
+// and its captcha hint out on the main thread, at a cost that grows with the
+// text: a whole page in them held the program for a minute. They show this
+// many characters at most, far more than anyone reads there; the whole error
+// text still reaches the feedback form and the after-send handler.
+inline constexpr std::size_t kMaxShownGateText = 4000;
+// Lines of such a text the window grows by before the text scrolls inside
+// it, so that the window and its buttons stay on the screen.
+inline constexpr int kMaxShownGateTextLines = 8;

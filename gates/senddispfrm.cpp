@@ -19,9 +19,11 @@
 #include <utility>
 
 #include "cp1251.h"
+#include "gatelimits.h"
 #include "gatesender.h"
 #include "messagebox.h"
 #include "options.h"
+#include "scrollingtext.h"
 #include "senddisp.h"
 
 namespace {
@@ -41,6 +43,16 @@ template <class T>
 T* Named(T* widget, const char* name) {
   widget->setObjectName(QString::fromLatin1(name));
   return widget;
+}
+
+// A word-wrapped label of `width` for a gate's text, which scrolls past
+// kMaxShownGateTextLines lines.
+TScrollingText* GateTextView(QLabel* label, int width, QWidget* parent) {
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setFixedWidth(width);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return new TScrollingText(label, kMaxShownGateTextLines * parent->fontMetrics().lineSpacing(), parent);
 }
 
 }  // namespace
@@ -63,10 +75,9 @@ void TSendDispFrm::BuildControls() {
 
   gbCode = Named(new QGroupBox(U("Код подтверждения"), this), "gbCode");
   auto* code = new QVBoxLayout(gbCode);
-  lbCaptchaDesc = Named(new QLabel(U("Введите код, указанный на картинке"), gbCode), "lbCaptchaDesc");
-  lbCaptchaDesc->setTextFormat(Qt::PlainText);
-  lbCaptchaDesc->setWordWrap(true);
-  code->addWidget(lbCaptchaDesc);
+  lbCaptchaDesc = Named(new QLabel(U("Введите код, указанный на картинке")), "lbCaptchaDesc");
+  captchaDescView_ = GateTextView(lbCaptchaDesc, kCaptchaWidth, gbCode);
+  code->addWidget(captchaDescView_);
 
   auto* pictureRow = new QHBoxLayout;
   auto* frame = new QFrame(gbCode);
@@ -114,11 +125,9 @@ void TSendDispFrm::BuildControls() {
   pProgress = Named(new QWidget(this), "pProgress");
   auto* progress = new QVBoxLayout(pProgress);
   progress->setContentsMargins(0, 0, 0, 0);
-  lbOperation = Named(new QLabel(pProgress), "lbOperation");
-  lbOperation->setTextFormat(Qt::PlainText);
-  lbOperation->setWordWrap(true);
-  lbOperation->setFixedWidth(kOperationWidth);
-  progress->addWidget(lbOperation);
+  lbOperation = Named(new QLabel, "lbOperation");
+  operationView_ = GateTextView(lbOperation, kOperationWidth, pProgress);
+  progress->addWidget(operationView_);
   lbHelpLink = Named(new QLabel(U("Если не отправляется сообщение"), pProgress), "lbHelpLink");
   lbHelpLink->setTextFormat(Qt::PlainText);
   QFont underlined = lbHelpLink->font();
@@ -195,12 +204,12 @@ void TSendDispFrm::ShowError(const std::string& text) {
 
 void TSendDispFrm::Render() {
   pbSending->setValue(state_.Bar);
-  lbOperation->setText(Q(state_.Operation));
+  operationView_->SetText(Q(state_.Operation));
   QPalette palette = lbOperation->palette();
   palette.setColor(QPalette::WindowText, state_.OperationIsError ? QColor(Qt::red) : this->palette().color(QPalette::WindowText));
   lbOperation->setPalette(palette);
   gbCode->setVisible(state_.CodeBox);
-  lbCaptchaDesc->setText(Q(state_.CaptchaDescription));
+  captchaDescView_->SetText(Q(state_.CaptchaDescription));
   lbHelpLink->setVisible(state_.HelpLink);
   btCancel->setVisible(state_.Cancel);
   btCancel->setEnabled(state_.CancelEnabled);

@@ -20,6 +20,7 @@ class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QWidget;
+class TScrollingText;
 
 class TSendDispFrm : public QDialog, public TSendView {
   Q_OBJECT
@@ -79,6 +80,7 @@ class TSendDispFrm : public QDialog, public TSendView {
 
   QGroupBox* gbCode = nullptr;
   QLabel* lbCaptchaDesc = nullptr;
+  TScrollingText* captchaDescView_ = nullptr;  // holds lbCaptchaDesc
   QLabel* imgCaptcha = nullptr;
   QToolButton* sbZoomIn = nullptr;
   QToolButton* sbZoomReset = nullptr;
@@ -89,6 +91,7 @@ class TSendDispFrm : public QDialog, public TSendView {
   QPushButton* btReloadCaptcha = nullptr;
   QWidget* pProgress = nullptr;
   QLabel* lbOperation = nullptr;
+  TScrollingText* operationView_ = nullptr;  // holds lbOperation
   QLabel* lbHelpLink = nullptr;
   QProgressBar* pbSending = nullptr;
   QPushButton* btFeedback = nullptr;

@@ -5,7 +5,9 @@
 #include <iterator>
 
 #include "cp1251.h"
+#include "gatelimits.h"
 #include "gatesender.h"
+#include "textutils.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ void TSendFormState::Progress(const TGateSender& sender, int step, int phase) {
 void TSendFormState::CaptchaShown(const TGateSender& sender) {
   CodeBox = true;
   CaptchaDescription = sender.CaptchaDescription.empty() ? "Введите код, указанный на картинке"_cp
-                                                         : sender.CaptchaDescription;
+                                                         : ShownText(sender.CaptchaDescription, kMaxShownGateText);
   Focus = TSendFocus::Code;
 }
 
@@ -73,7 +75,7 @@ void TSendFormState::CaptchaMissing() {
 std::string ProgressText(const TGateSender& sender, int step, int phase) {
   if (phase == spFailed) {
     std::string error = sender.GetErrorText();
-    return "Ошибка: "_cp + (error.empty() ? "Неизвестная ошибка"_cp : error);
+    return "Ошибка: "_cp + (error.empty() ? "Неизвестная ошибка"_cp : ShownText(error, kMaxShownGateText));
   }
   std::string text;
   sender.GetStepText(step, phase, text);

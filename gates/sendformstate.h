@@ -48,7 +48,9 @@ struct TSendFormState {
 };
 
 // The progress text of a report: "Ошибка: " and the sender's error text
-// (or "Неизвестная ошибка") for phase 2, else the sender's step text.
+// (or "Неизвестная ошибка") for phase 2, else the sender's step text. Gate
+// texts are cut to kMaxShownGateText characters, here and in the captcha
+// hint.
 std::string ProgressText(const TGateSender& sender, int step, int phase);
 // Bar position of a report: (0,0) gives 1, (4,1) gives 10; phase 2 counts
 // as 1.

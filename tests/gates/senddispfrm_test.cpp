@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "gatefactory.h"
+#include "gatelimits.h"
 #include "gates/childprocess.h"
 #include "gates/sendsupport.h"
 #include "gates/sendwindowdriver.h"
@@ -176,6 +178,43 @@ TEST_F(SendWindow, TheErrorViewOffersHelpFeedbackAndRetryAndTheCloseBoxActsAsClo
   EXPECT_EQ(feedback[1], "79161234567");
   EXPECT_EQ(feedback[2], out.errorText);
   EXPECT_EQ(feedback[3], "no log");
+}
+
+// A gate that takes a whole page for its captcha hint and its error text:
+// the window shows their start, stays on the screen and the after-send
+// handler gets the whole error text.
+TEST_F(SendWindow, APageLongHintOrErrorTextLeavesTheWindowOnTheScreen) {
+  const std::string page =
+      "eval(begin Result := 'Сервис недоступен. '; while Length(Result) < 1000000 do Result := Result + Result; end;)";
+  gate.Set("ImageDescription", page);
+  gate.Set("error", page);
+  Import();
+  auto sms = MakeSms();
+  auto onScreen = [](TSendDispFrm& w, const char* label) {
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_LE(w.frameGeometry().height(), screen.height()) << label;
+    EXPECT_LE(w.frameGeometry().width(), screen.width()) << label;
+    const QString text = Control<QLabel>(w, label)->text();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Сервис недоступен. Сервис"))) << label;
+    EXPECT_LE(text.size(), qsizetype(kMaxShownGateText) + 16) << label;
+  };
+  SendWindowDriver driver({[&](TSendDispFrm& w) {
+                             if (!CaptchaShown(w)) return false;
+                             onScreen(w, "lbCaptchaDesc");
+                             QTest::keyClicks(Control<QLineEdit>(w, "edCode"), "wrong");
+                             Key(w, Qt::Key_Return);
+                             return true;
+                           },
+                           [&](TSendDispFrm& w) {
+                             if (!Control<QPushButton>(w, "btRetry")->isVisible()) return false;
+                             onScreen(w, "lbOperation");
+                             Control<QPushButton>(w, "btClose")->click();
+                             return true;
+                           }});
+  SendOutcome out = RunWindow(*sms);
+  EXPECT_TRUE(driver.Finished()) << "stage " << driver.Reached();
+  EXPECT_EQ(out.status, ssError);
+  EXPECT_GE(out.errorText.size(), 1000000u);
 }
 
 TEST_F(SendWindow, TheWindowCannotBeClosedWhileAStepRuns) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cp1251.h"
+#include "gatelimits.h"
 #include "gates/gate_database.h"
 
 namespace {
@@ -48,6 +49,11 @@ TEST_F(SendFormState, AFailureShowsTheErrorInRedWithRetryFocused) {
   sender->SetError(geNone);
   state.Progress(*sender, 0, 2);
   EXPECT_EQ(Utf(state.Operation), "Ошибка: Неизвестная ошибка");
+  // A whole page as the error text: the view shows its start.
+  const std::string page(1 << 20, 'x');
+  sender->SetError(geLoad, page);
+  state.Progress(*sender, 2, 2);
+  EXPECT_EQ(state.Operation, "Ошибка: "_cp + page.substr(0, kMaxShownGateText) + "…"_cp);
   // A retry starts from the plain view again.
   state.Reset();
   state.Progress(*sender, 0, 0);
@@ -76,6 +82,9 @@ TEST_F(SendFormState, TheCaptchaBoxTakesTheGatesDescription) {
   sender->CaptchaDescription = cp1251::FromUtf8("Только цифры");
   state.CaptchaShown(*sender);
   EXPECT_EQ(Utf(state.CaptchaDescription), "Только цифры");
+  sender->CaptchaDescription = std::string(1 << 20, 'x');
+  state.CaptchaShown(*sender);
+  EXPECT_EQ(state.CaptchaDescription, std::string(kMaxShownGateText, 'x') + "…"_cp);
   state.CaptchaMissing();
   EXPECT_EQ(Utf(state.Operation), "Ошибка загрузки изображения");
   EXPECT_TRUE(state.OperationIsError && state.Retry && !state.Cancel);
