@@ -1,5 +1,6 @@
 #include "scrollingtext.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -13,17 +14,32 @@ TScrollingText::TScrollingText(QLabel* label, int maxHeight, QWidget* parent)
   setFocusPolicy(Qt::NoFocus);
   setWidgetResizable(true);
   setWidget(label_);
+  // On the background of whatever holds it, as a label is.
+  viewport()->setAutoFillBackground(false);
+  label_->setAutoFillBackground(false);
+  MeasureText();
 }
 
 void TScrollingText::SetText(const QString& text) {
   if (label_->text() == text) return;
   label_->setText(text);
   verticalScrollBar()->setValue(0);
+  MeasureText();
+}
+
+void TScrollingText::changeEvent(QEvent* event) {
+  QScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) MeasureText();
+}
+
+void TScrollingText::MeasureText() {
+  // A rich text is laid out anew for every height asked, and layouts ask
+  // often: once per text is enough.
+  textHeight_ = label_->heightForWidth(label_->width());
   updateGeometry();
 }
 
 QSize TScrollingText::sizeHint() const {
   const int frame = 2 * frameWidth();
-  const int textHeight = std::min(label_->heightForWidth(label_->width()), maxHeight_);
-  return {label_->width() + verticalScrollBar()->sizeHint().width() + frame, textHeight + frame};
+  return {label_->width() + verticalScrollBar()->sizeHint().width() + frame, std::min(textHeight_, maxHeight_) + frame};
 }

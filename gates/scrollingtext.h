@@ -22,7 +22,13 @@ class TScrollingText : public QScrollArea {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  void MeasureText();
+
   QLabel* label_;
   int maxHeight_;
+  int textHeight_ = 0;  // of the label's text at its width
 };
