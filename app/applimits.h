@@ -38,6 +38,16 @@ inline constexpr long kUpdateConnectTimeoutMs = 30000;
 inline constexpr long kUpdateStallTimeoutSec = 60;
 // Redirects a download follows in a row (mirrors of an update server).
 inline constexpr int kMaxUpdateRedirects = 10;
+// The what's-new text is laid out as rich text on the main thread, as the
+// new-version window opens at start, and the layout's cost grows far faster
+// than the text with the nesting and the number of its tags: lists nested
+// 8,000 deep held the program for seconds. Of a description's text only
+// this much is shown, with at most this many formatting tags (line breaks
+// included) nested at most this deep; what is past them is dropped, and a
+// real what's-new text, a few dozen lines, never comes near them.
+inline constexpr std::size_t kMaxWhatsNewText = 8 * 1024;
+inline constexpr std::size_t kMaxWhatsNewTags = 1000;
+inline constexpr std::size_t kMaxWhatsNewDepth = 8;
 // A file name taken from a download address longer than this keeps its end
 // (where the extension is): file systems refuse longer names.
 inline constexpr std::size_t kMaxDownloadFileName = 200;

@@ -76,5 +76,9 @@ bool IsUpdateDue(TDateTime last, int32_t periodDays, TDateTime today);
 // What is new as rich text a label can show: CR LF (and a lone LF or CR)
 // becomes "<br>"; the tags b, i, u, em, strong, p, br, ul, ol and li
 // without attributes stay; every other "<", ">" and "&" is shown as itself,
-// so that the text can neither load nor link anything.
+// so that the text can neither load nor link anything. Only the first
+// kMaxWhatsNewText characters are read (then "…" follows), and tags past
+// kMaxWhatsNewTags kept or kMaxWhatsNewDepth open, and end tags of nothing
+// open, are dropped (line breaks past the count become blanks), so that the
+// label lays the text out in a moment.
 std::string WhatsNewRichText(std::string_view text);
