@@ -48,6 +48,10 @@ inline constexpr int kMaxUpdateRedirects = 10;
 inline constexpr std::size_t kMaxWhatsNewText = 8 * 1024;
 inline constexpr std::size_t kMaxWhatsNewTags = 1000;
 inline constexpr std::size_t kMaxWhatsNewDepth = 8;
+// Of a description's version only this much is shown: a version is four
+// numbers, and a longer text would make the new-version window wider than
+// the screen.
+inline constexpr std::size_t kMaxShownVersion = 24;
 // A file name taken from a download address longer than this keeps its end
 // (where the extension is): file systems refuse longer names.
 inline constexpr std::size_t kMaxDownloadFileName = 200;

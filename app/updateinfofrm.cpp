@@ -5,8 +5,11 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "applimits.h"
 #include "cp1251.h"
 #include "optionsfrm.h"
+#include "scrollingtext.h"
+#include "textutils.h"
 #include "uitext.h"
 #include "updaterules.h"
 #include "weblinks.h"
@@ -15,6 +18,9 @@ namespace {
 
 // The width the what-is-new text wraps at; its height follows from it.
 constexpr int kWhatsNewWidth = 380;
+// The share of the screen's height the what-is-new text may take before it
+// scrolls: the window around it stays on the screen.
+constexpr int kWhatsNewScreenShare = 2;
 
 }  // namespace
 
@@ -43,6 +49,8 @@ TUpdateInfoFrm::TUpdateInfoFrm(QWidget* owner) : QDialog(owner) {
   lbWhatsNew->setTextInteractionFlags(Qt::NoTextInteraction);
   lbWhatsNew->setFixedWidth(kWhatsNewWidth);
   lbWhatsNew->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QScreen* shownOn = owner ? owner->screen() : screen();
+  whatsNewView_ = new TScrollingText(lbWhatsNew, shownOn->availableGeometry().height() / kWhatsNewScreenShare);
 
   lbDownload = new TLinkLabel(QStr("страницу загрузки"_cp));
   lbDownload->setObjectName("lbDownload");
@@ -71,7 +79,7 @@ TUpdateInfoFrm::TUpdateInfoFrm(QWidget* owner) : QDialog(owner) {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(versionRow);
   layout->addWidget(new QLabel(QStr("В ней:"_cp)));
-  layout->addWidget(lbWhatsNew);
+  layout->addWidget(whatsNewView_);
   layout->addLayout(linkRow);
   layout->addSpacing(8);
   layout->addLayout(buttons);
@@ -82,12 +90,14 @@ TUpdateInfoFrm::TUpdateInfoFrm(QWidget* owner) : QDialog(owner) {
   move(area.center() - rect().center());
 }
 
-void TUpdateInfoFrm::SetVersion(const std::string& text) { lbVersion->setText(QStr(text)); }
+void TUpdateInfoFrm::SetVersion(const std::string& text) {
+  lbVersion->setText(QStr(ShownText(text, kMaxShownVersion)));
+}
 
 void TUpdateInfoFrm::SetWhatsNew(const std::string& text) {
-  int before = lbWhatsNew->heightForWidth(kWhatsNewWidth);
-  lbWhatsNew->setText(QStr(WhatsNewRichText(text)));
-  int d = lbWhatsNew->heightForWidth(kWhatsNewWidth) - before;
+  int before = whatsNewView_->sizeHint().height();
+  whatsNewView_->SetText(QStr(WhatsNewRichText(text)));
+  int d = whatsNewView_->sizeHint().height() - before;
   if (d == 0) return;
   QRect frame = geometry();
   setGeometry(frame.x(), frame.y() - d / 2, frame.width(), frame.height() + d);

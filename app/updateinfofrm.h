@@ -9,6 +9,7 @@
 #include "linklabel.h"
 
 class QPushButton;
+class TScrollingText;
 
 class TUpdateInfoFrm : public QDialog {
   Q_OBJECT
@@ -17,11 +18,12 @@ class TUpdateInfoFrm : public QDialog {
   // Centred on `owner`.
   explicit TUpdateInfoFrm(QWidget* owner = nullptr);
 
-  // The version, shown in bold.
+  // The version, shown in bold (its first kMaxShownVersion characters).
   void SetVersion(const std::string& text);
   // What is new (Windows-1251, lines split by CR LF) with the formatting it
-  // may carry; the window grows by as much as the text needs and stays
-  // centred where it was.
+  // may carry; the window grows by as much as the text needs, up to half the
+  // screen's height past which the text scrolls, and stays centred where it
+  // was.
   void SetWhatsNew(const std::string& text);
   // The download page the link opens (http and https only).
   void SetPageAddress(const std::string& address);
@@ -39,5 +41,6 @@ class TUpdateInfoFrm : public QDialog {
   QPushButton* btOptions = nullptr;
 
  private:
+  TScrollingText* whatsNewView_ = nullptr;  // holds lbWhatsNew
   std::string pageAddress_;
 };

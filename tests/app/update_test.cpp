@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <chrono>
 #include <filesystem>
 
@@ -471,6 +472,17 @@ TEST(UpdateInfoFrm, GrowsByTheTextItGetsAndStaysCentred) {
   EXPECT_EQ(frm.geometry().top(), before.top()) << "and shrinks back where it was";
   frm.SetVersion("<b>x</b>");
   EXPECT_EQ(frm.lbVersion->textFormat(), Qt::PlainText) << "the version is shown as it is";
+  // A text taller than half the screen scrolls inside the window, and a
+  // version as long as a description is cut: the window stays on the screen.
+  std::string lines;
+  for (int i = 0; i < 500; ++i) lines += "Строка\r\n"_cp;
+  frm.SetWhatsNew(lines);
+  frm.SetVersion(std::string(600000, '9'));
+  frm.show();
+  QCoreApplication::processEvents();
+  const QRect screen = frm.screen()->availableGeometry();
+  EXPECT_LE(frm.frameGeometry().height(), screen.height());
+  EXPECT_LE(frm.frameGeometry().width(), screen.width());
 }
 
 }  // namespace
