@@ -15,6 +15,11 @@ inline constexpr uint64_t kMaxMessageFileSize = 64ull << 20;
 // one is no file of ours, and is not read into memory at start-up.
 inline constexpr uint64_t kMaxIniFileSize = 16ull << 20;
 
+// Fresh names tried for a temporary file before giving up: each is six
+// random letters or digits, so a name taken twice in a row already means
+// something fills the folder on purpose.
+inline constexpr int kMaxTemporaryNameTries = 100;
+
 // How long a statement waits for a lock another connection holds before it
 // fails with "database is locked": a backup tool or a second copy of the
 // program holds one for moments, and a user would rather wait that long

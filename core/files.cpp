@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <random>
 
+#include "corelimits.h"
 #include "cp1251.h"
 
 namespace {
@@ -116,20 +119,54 @@ std::optional<TFileStamp> FileStampOf(const std::string& path) {
                     static_cast<uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
 
-void ReplaceFile(const std::string& path, std::string_view bytes) {
-  std::string temp = path + ".XXXXXX";
-  FileDescriptor fd(::mkstemp(temp.data()));
-  if (fd.Get() < 0) Fail("Cannot create file", temp);
+namespace {
+
+// A new file beside `path` under a fresh name, made exclusively: O_EXCL
+// takes no name that is there already, so a link planted at it is never
+// written through and a pipe never waited on, and two writers never share
+// one. The kernel takes the umask away from `mode`. -1 (errno set) when no
+// name could be had.
+int CreateTemporaryBeside(const std::string& path, unsigned mode, std::string& temp) {
+  static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 pick(std::random_device{}());
+  for (int attempt = 0; attempt < kMaxTemporaryNameTries; ++attempt) {
+    temp = path + ".";
+    for (int i = 0; i < 6; ++i) temp += kLetters[pick() % kLetters.size()];
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Flushes the folder a rename changed, so that after a power cut the name
+// leads to the new file. A file system that cannot flush a folder is no
+// failure: the file is in place by then either way.
+void SyncFolderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Get() >= 0) ::fsync(fd.Get());
+}
+
+}  // namespace
+
+void ReplaceFile(const std::string& path, std::string_view bytes, TFileMode mode) {
+  std::string temp;
+  FileDescriptor fd(CreateTemporaryBeside(path, mode.bits, temp));
+  if (fd.Get() < 0) Fail("Cannot create file", path);
   auto failWith = [&](const std::string& what) {
     int saved = errno;
     ::unlink(temp.c_str());
     errno = saved;
     Fail(what, path);
   };
+  struct stat old {};
+  const bool keep = mode.keepReplaced && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (keep && ::fchmod(fd.Get(), old.st_mode & 0777) != 0) failWith("Cannot write file");
   if (!WriteAll(fd.Get(), bytes) || ::fsync(fd.Get()) != 0) failWith("Cannot write file");
   if (!fd.Close()) failWith("Cannot write file");
-  ::chmod(temp.c_str(), 0644);
   if (::rename(temp.c_str(), path.c_str()) != 0) failWith("Cannot replace file");
+  SyncFolderOf(path);
 }
 
 void WriteNewFile(const std::string& path, std::string_view bytes) { WriteWithFlags(path, bytes, O_TRUNC); }

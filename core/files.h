@@ -50,11 +50,21 @@ struct TFileStamp {
 // is none.
 std::optional<TFileStamp> FileStampOf(const std::string& path);
 
-// Replaces `path` with `bytes`: they go to a new file in the same folder,
-// which is flushed to disk and renamed over `path`, so a crash or a full disk
-// leaves either the old file or the new one. Raises EFileError, leaving the
-// old file and no temporary behind.
-void ReplaceFile(const std::string& path, std::string_view bytes);
+// The permission bits of a file ReplaceFile writes: `bits` less the umask
+// for a new file; a regular file replaced keeps its own bits with
+// `keepReplaced`, and gets the new file's without.
+struct TFileMode {
+  unsigned bits = 0666;
+  bool keepReplaced = true;
+};
+
+// Replaces `path` with `bytes`: they go to a file made exclusively under a
+// fresh name in the same folder (nothing planted at a name is written
+// through or waited on), which is flushed to disk and renamed over `path`,
+// and the folder is flushed after the rename, so a crash, a power cut or a
+// full disk leaves either the old file or the new one. Raises EFileError
+// naming `path`, leaving the old file and no temporary behind.
+void ReplaceFile(const std::string& path, std::string_view bytes, TFileMode mode = {});
 
 // Creates `path` (or empties it) and writes `bytes`. Raises EFileError.
 void WriteNewFile(const std::string& path, std::string_view bytes);

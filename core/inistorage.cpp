@@ -1,12 +1,8 @@
 #include "inistorage.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "corelimits.h"
@@ -137,28 +133,12 @@ std::string WriteTarget(const std::string& fileName) {
 }  // namespace
 
 bool TIniFile::SaveToFile(const std::string& fileName, unsigned mode) const {
-  const std::string target = WriteTarget(fileName);
-  std::string temp = target + ".tmp";
-  std::string text = Serialize();
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  // A temporary left by an earlier run keeps its own bits through O_CREAT:
-  // take away what `mode` does not grant (the umask has had its say on a
-  // new file).
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && ::fchmod(fd, st.st_mode & mode & 07777) == 0;
-  for (std::string_view rest = text; ok && !rest.empty();) {
-    ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) rest.remove_prefix(static_cast<size_t>(n));
-  }
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
+  try {
+    ReplaceFile(WriteTarget(fileName), Serialize(), {mode, /*keepReplaced=*/false});
+    return true;
+  } catch (const EFileError&) {
     return false;
   }
-  return true;
 }
 
 TIniFile::Section* TIniFile::FindSection(std::string_view name) {

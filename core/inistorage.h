@@ -33,11 +33,12 @@ class TIniFile {
   // kMaxIniFileSize (the image is then empty too, and `failure`, when
   // given, says why).
   bool LoadFromFile(const std::string& fileName, TReadFailure* failure = nullptr);
-  // Writes the image through a temporary file and a rename, so a failed
-  // write never leaves half a file; the file gets the permission bits
-  // `mode` (less the process umask). A symbolic link is written through:
-  // the file it names is replaced, unless that is no regular file (a device
-  // is never replaced; the link is, then). False on failure.
+  // Writes the image as ReplaceFile does, so a failed write, a crash or a
+  // power cut never leaves half a file or none; the file gets the
+  // permission bits `mode` (less the process umask). A symbolic link is
+  // written through: the file it names is replaced, unless that is no
+  // regular file (a device is never replaced; the link is, then). False on
+  // failure.
   bool SaveToFile(const std::string& fileName, unsigned mode = 0644) const;
 
   bool ReadValue(std::string_view section, std::string_view name, std::string& value) const;

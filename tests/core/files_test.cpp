@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "core/error_of.h"
 #include "files.h"
 #include "support/tempdir.h"
 
@@ -41,13 +42,31 @@ TEST(ReplaceFile, ReplacesWholeAndLeavesNoTemporary) {
 
 TEST(ReplaceFile, AFailureRaisesAndKeepsWhatWasThere) {
   TempDir dir;
-  EXPECT_THROW(ReplaceFile(dir.File("no/such/folder/m.plmx"), "x"), EFileError);
+  // The message names the file asked for, never a temporary.
+  const std::string chosen = dir.File("no/such/folder/m.plmx");
+  EXPECT_EQ(ErrorOf<EFileError>([&] { ReplaceFile(chosen, "x"); }).rfind("Cannot create file " + chosen + ": ", 0), 0u);
   // Renaming over a folder fails after the temporary was written.
   std::filesystem::create_directory(dir.File("taken"));
   dir.Write("taken/inside", "kept");
   EXPECT_THROW(ReplaceFile(dir.File("taken"), "x"), EFileError);
   EXPECT_EQ(dir.Read("taken/inside"), "kept");
   EXPECT_EQ(EntriesIn(dir), 1);
+}
+
+TEST(ReplaceFile, ANewFileHasWhatTheUmaskLeavesAndAReplacedOneKeepsItsMode) {
+  TempDir dir;
+  auto mode = [&](const std::string& name) {
+    struct stat st {};
+    return stat(dir.File(name).c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+  };
+  const std::string kept = dir.Write("kept.plmx", "old");
+  chmod(kept.c_str(), 0640);
+  const mode_t umaskBefore = umask(077);
+  ReplaceFile(dir.File("new.plmx"), "x");
+  ReplaceFile(kept, "y");
+  umask(umaskBefore);
+  EXPECT_EQ(mode("new.plmx"), 0600u);
+  EXPECT_EQ(mode("kept.plmx"), 0640u);
 }
 
 TEST(WriteNewFile, TruncatesAndAppendToFileAppends) {

@@ -1,8 +1,12 @@
 #include "inistorage.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -10,6 +14,30 @@
 #include "cp1251.h"
 #include "support/tempdir.h"
 #include "support/testfifo.h"
+
+namespace {
+
+// A flush ('s') or a rename ('r') of a file, by its inode.
+using FileEvent = std::pair<char, ino_t>;
+std::atomic<std::vector<FileEvent>*> fileEvents{nullptr};
+
+void Note(char kind, const struct stat& st) {
+  if (std::vector<FileEvent>* events = fileEvents) events->emplace_back(kind, st.st_ino);
+}
+
+}  // namespace
+
+// Every fsync and rename of this program passes here on its way, so that a
+// test can see their order.
+extern "C" int fsync(int fd) {
+  if (struct stat st {}; fileEvents && ::fstat(fd, &st) == 0) Note('s', st);
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  if (struct stat st {}; fileEvents && ::lstat(from, &st) == 0) Note('r', st);
+  return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 namespace {
 
@@ -113,6 +141,22 @@ TEST(IniFile, RoundTripKeepsWindows1251AndEdgeBlanks) {
   EXPECT_FALSE(back.LoadFromFile(dir.Write("huge.ini", "[A]\nB=" + std::string(kMaxIniFileSize, 'x'))));
 }
 
+// A power cut at any moment must find the old file or the new one: the
+// new one is on disk before it takes the name, and the name after.
+TEST(IniFile, ASaveReachesTheDiskBeforeItTakesTheName) {
+  TempDir dir;
+  TIniFile ini;
+  ini.WriteValue("A", "B", "c");
+  std::vector<FileEvent> events;
+  fileEvents = &events;
+  const bool saved = ini.SaveToFile(dir.File("o.ini"));
+  fileEvents = nullptr;
+  ASSERT_TRUE(saved);
+  struct stat file {}, folder {};
+  ASSERT_EQ(stat(dir.File("o.ini").c_str(), &file) | stat(dir.Path().c_str(), &folder), 0);
+  EXPECT_EQ(events, (std::vector<FileEvent>{{'s', file.st_ino}, {'r', file.st_ino}, {'s', folder.st_ino}}));
+}
+
 TEST(IniStorage, TypedReadsFallBackToDefaults) {
   TempDir dir;
   dir.Write("o.ini",
@@ -204,6 +248,39 @@ TEST(IniStorage, WritesReplaceOnlyWhatTheyRead) {
   EXPECT_TRUE(std::filesystem::is_fifo(pipe.Path()));
   EXPECT_EQ(dir.Read("huge.ini.bad").size(), kMaxIniFileSize + 1);
   EXPECT_EQ(dir.Read("huge.ini"), "[A]\nB=new\n");
+}
+
+// What stands at the name a temporary once had is neither written through
+// nor waited on, and two writers never share a temporary.
+TEST(IniStorage, TheTemporaryIsAlwaysANewFileOfItsOwn) {
+  TempDir dir;
+  std::filesystem::create_symlink(dir.Write("outside.txt", "the user's"), dir.File("l.ini.tmp"));
+  TestFifo pipe(dir.File("p.ini.tmp"));
+  for (const std::string name : {"l.ini", "p.ini"}) {
+    TIniStorage s(dir.File(name));
+    s.WriteString("A\\B", "new");
+    EXPECT_TRUE(s.Flush()) << name;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.File(name)))) {
+      EXPECT_EQ(dir.Read(name), "[A]\nB=new\n");
+    } else {
+      ADD_FAILURE() << name << " is no file of its own";
+    }
+  }
+  EXPECT_EQ(dir.Read("outside.txt"), "the user's");
+  EXPECT_FALSE(pipe.Blocked());
+
+  std::atomic<int> failed{0};
+  auto writer = [&](std::string value) {
+    TIniStorage s(dir.File("two.ini"));
+    s.WriteString("A\\B", value);
+    for (int i = 0; i < 100; ++i) failed += !s.Flush(true);
+  };
+  std::thread first(writer, "first"), second(writer, "second");
+  first.join();
+  second.join();
+  EXPECT_EQ(failed, 0);
+  const std::string last = TIniStorage(dir.File("two.ini")).ReadString("A\\B", "");
+  EXPECT_TRUE(last == "first" || last == "second") << last;
 }
 
 TEST(IniStorage, FlushReportsAnUnwritableFolder) {
