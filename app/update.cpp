@@ -138,8 +138,7 @@ void TUpdate::StartDownload() {
   downloadAddress_ = info_.Download;
   std::string name = DownloadFileName(downloadAddress_);
   std::string folder = UpdateFolder(ProfileDir);
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  MakeUpdateFolder(ProfileDir);  // a folder that could not be made fails the file's creation below
   // Without an address or a file name there is nothing to fetch; a caller
   // waiting for the download's result must still hear the end of it.
   if (downloadAddress_.empty() || name.empty()) {

@@ -2,14 +2,35 @@
 
 #include <filesystem>
 
+#include "files.h"
+
 namespace fs = std::filesystem;
 
-std::string UpdateFolder(const std::string& profileDir) { return profileDir + "Update/"; }
+namespace {
+
+constexpr std::string_view kUpdateFolderName = "Update";
+
+}  // namespace
+
+std::string UpdateFolder(const std::string& profileDir) { return profileDir + std::string(kUpdateFolderName) + "/"; }
 
 void ClearUpdateFolder(const std::string& profileDir) {
+  // Nothing here is worth a word at a start: a folder that is missing, a
+  // link or cannot be listed is simply left as it is.
+  try {
+    ClearOwnFolder(profileDir, kUpdateFolderName);
+  } catch (const EFileError&) {
+  }
+}
+
+bool MakeUpdateFolder(const std::string& profileDir) {
   std::error_code ec;
-  for (fs::directory_iterator it(UpdateFolder(profileDir), ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code entryError;
-    if (!it->is_directory(entryError) || it->is_symlink(entryError)) fs::remove(it->path(), entryError);
+  const std::string folder = profileDir + std::string(kUpdateFolderName);
+  if (fs::is_symlink(fs::symlink_status(folder, ec))) fs::remove(folder, ec);
+  try {
+    MakeOwnFolder(profileDir, kUpdateFolderName);
+    return true;
+  } catch (const EFileError&) {
+    return false;
   }
 }

@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
+#include <utility>
 
 #include "corelimits.h"
 #include "cp1251.h"
@@ -24,7 +27,15 @@ class FileDescriptor {
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   int Get() const { return fd_; }
+  // Takes over `fd`, closing the one held.
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  // Hands the descriptor over to a new owner.
+  int Release() { return std::exchange(fd_, -1); }
   // Closes now; false when the close reported a failure (a delayed write error).
   bool Close() {
     int fd = fd_;
@@ -172,3 +183,66 @@ void ReplaceFile(const std::string& path, std::string_view bytes, TFileMode mode
 void WriteNewFile(const std::string& path, std::string_view bytes) { WriteWithFlags(path, bytes, O_TRUNC); }
 
 void AppendToFile(const std::string& path, std::string_view bytes) { WriteWithFlags(path, bytes, O_APPEND); }
+
+namespace {
+
+// The folder `part` in the open folder `parent` (`path` in messages, after
+// `failure`), refused when it is a symbolic link.
+int OpenOwnPart(int parent, const std::string& part, const std::string& path, const char* failure) {
+  const int fd = ::openat(parent, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  const int why = errno;
+  struct stat st {};
+  if (::fstatat(parent, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+    throw EFileError("Cannot use the folder " + path + ": it is a symbolic link, not a folder of the profile");
+  errno = why;
+  Fail(failure, path);
+}
+
+// The folder `base` + `relative`, opened part by part so that a symbolic
+// link at any part of `relative` is refused rather than followed; with
+// `create`, missing parts (and `base`) are made on the way.
+FileDescriptor OpenOwnFolder(const std::string& base, std::string_view relative, bool create) {
+  const char* failure = create ? "Cannot create the folder" : "Cannot open the folder";
+  std::error_code ignored;
+  if (create) std::filesystem::create_directories(base, ignored);
+  FileDescriptor folder(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Get() < 0) Fail(failure, base);
+  std::string reached = base;
+  while (!relative.empty()) {
+    const size_t slash = relative.find('/');
+    const std::string part(relative.substr(0, slash));
+    relative.remove_prefix(slash == std::string_view::npos ? relative.size() : slash + 1);
+    if (part.empty()) continue;
+    reached += (reached.ends_with('/') ? "" : "/") + part;
+    if (create && ::mkdirat(folder.Get(), part.c_str(), 0777) != 0 && errno != EEXIST) Fail(failure, reached);
+    folder.Reset(OpenOwnPart(folder.Get(), part, reached, failure));
+  }
+  return folder;
+}
+
+}  // namespace
+
+void MakeOwnFolder(const std::string& base, std::string_view relative) { OpenOwnFolder(base, relative, true); }
+
+void ClearOwnFolder(const std::string& base, std::string_view relative) {
+  const std::string path = base + std::string(relative);
+  FileDescriptor folder = OpenOwnFolder(base, relative, false);
+  std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(folder.Get()), ::closedir);
+  if (!entries) Fail("Cannot list the folder", path);
+  folder.Release();
+  const int fd = ::dirfd(entries.get());
+  int firstError = 0;
+  std::string failed;
+  while (const dirent* entry = ::readdir(entries.get())) {
+    const std::string_view name = entry->d_name;
+    struct stat st {};
+    if (name == "." || name == ".." || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode) || ::unlinkat(fd, entry->d_name, 0) == 0 || errno == ENOENT) continue;
+    if (firstError) continue;
+    firstError = errno;
+    failed = path + (path.ends_with('/') ? "" : "/") + std::string(name);
+  }
+  errno = firstError;
+  if (firstError) Fail("Cannot delete", failed);
+}

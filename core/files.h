@@ -66,6 +66,18 @@ struct TFileMode {
 // naming `path`, leaving the old file and no temporary behind.
 void ReplaceFile(const std::string& path, std::string_view bytes, TFileMode mode = {});
 
+// The program's own folders in the profile ("Log/HTTP", "Update") are
+// reached from `base` part by part, never through a symbolic link at a part
+// of `relative` (`base`, the profile, may be one): what such a link points
+// to is not the program's to fill or to empty. Both raise EFileError, which
+// names a link as one.
+// Makes the folder `base` + `relative` with every missing part.
+void MakeOwnFolder(const std::string& base, std::string_view relative);
+// Deletes every file directly in the folder `base` + `relative`: anything
+// but a sub-folder, a link itself and never what it points to. A file that
+// cannot be deleted is told after the others are gone.
+void ClearOwnFolder(const std::string& base, std::string_view relative);
+
 // Creates `path` (or empties it) and writes `bytes`. Raises EFileError.
 void WriteNewFile(const std::string& path, std::string_view bytes);
 // Appends `bytes` to `path`, creating it when missing. Raises EFileError.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
+#include <utility>
 
 #include "files.h"
 #include "gatelimits.h"
@@ -16,8 +16,12 @@ namespace {
 
 constexpr std::string_view kInfoFile = "info.txt";
 
-[[noreturn]] void FolderError(const std::string& what, const fs::path& path, const std::error_code& ec) {
-  throw EFileError(what + " " + path.string() + ": " + ec.message());
+// The log folder as the profile and the part below it, which is the
+// program's own: a link there is never followed.
+std::pair<std::string, std::string> SplitAtProfile(const std::string& folder) {
+  if (folder.starts_with(ProfileDir)) return {ProfileDir, folder.substr(ProfileDir.size())};
+  const fs::path own = fs::path(folder).parent_path();
+  return {own.parent_path().string(), own.filename().string()};
 }
 
 }  // namespace
@@ -25,11 +29,8 @@ constexpr std::string_view kInfoFile = "info.txt";
 std::string TSendLogger::GetFolder() const { return ProfileDir + "Log/"; }
 
 void TSendLogger::CreateFolder() const {
-  std::error_code ec;
-  fs::path folder = GetFolder();
-  fs::create_directories(folder, ec);
-  std::error_code typeError;
-  if (!fs::is_directory(folder, typeError)) FolderError("Cannot create the folder", folder, ec ? ec : typeError);
+  const auto [profile, own] = SplitAtProfile(GetFolder());
+  MakeOwnFolder(profile, own);
 }
 
 void TSendLogger::Start() {
@@ -71,16 +72,8 @@ void TSendLogger::WriteLogFile(const std::string& name, std::string_view bytes) 
 }
 
 void TSendLogger::ClearFolder() {
-  std::error_code ec;
-  fs::path folder = GetFolder();
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeError;
-    if (it->symlink_status(typeError).type() == fs::file_type::directory) continue;
-    std::error_code removeError;
-    fs::remove(it->path(), removeError);  // one that vanished meanwhile is no error
-    if (removeError) FolderError("Cannot delete", it->path(), removeError);
-  }
-  if (ec) FolderError("Cannot list the folder", folder, ec);
+  const auto [profile, own] = SplitAtProfile(GetFolder());
+  ClearOwnFolder(profile, own);
 }
 
 std::string TSendLogger::CounterText() const {

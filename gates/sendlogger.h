@@ -28,7 +28,8 @@ class TSendLogger : public TObject {
  public:
   // Makes a logger of class T (TSendLogger or a subclass whose constructor
   // takes the key and the gate name first) and creates T's folder with its
-  // missing parents. Raises EFileError when the folder cannot be made.
+  // missing parents. Raises EFileError when the folder cannot be made or
+  // is a symbolic link (the send then stops with that reason).
   template <class T = TSendLogger, class... Args>
   static std::unique_ptr<T> Create(std::string gateName, Args&&... args) {
     auto logger = std::make_unique<T>(TConstructKey(), std::move(gateName), std::forward<Args>(args)...);
@@ -47,7 +48,9 @@ class TSendLogger : public TObject {
   virtual void Finish() {}
 
   // Deletes every file directly in the folder; subfolders and their content
-  // stay. Raises EFileError when a file that exists cannot be deleted.
+  // stay. Raises EFileError when a file that exists cannot be deleted, or
+  // when the folder (or a folder above it in the profile) is a symbolic
+  // link: what it points to is not the log's to empty.
   void ClearFolder();
   // Counter in decimal, at least two digits ("01", "10", "123").
   std::string CounterText() const;

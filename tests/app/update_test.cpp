@@ -194,6 +194,19 @@ TEST_F(UpdateTest, AHostileFileNameStaysInsideTheDownloadFolder) {
   EXPECT_TRUE(UpdateFolderEmpty());
 }
 
+// A link in place of the download folder gives way to a folder of the
+// profile: what it points to is neither written nor deleted.
+TEST_F(UpdateTest, ADownloadNeverLandsWhereALinkedFolderPoints) {
+  TempDir outside;
+  outside.Write("gates.xml", "the user's");
+  fs::create_directory_symlink(outside.Path(), ProfileDir + "Update");
+  OfferGates();
+  Run(ukGates);
+  EXPECT_EQ(Codes(), (std::vector<int>{ucAvailable, ucDone}));
+  EXPECT_EQ(outside.Read("gates.xml"), "the user's");
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(ProfileDir + "Update")));
+}
+
 TEST_F(UpdateTest, AFailedDownloadOrImportIsAnErrorAndLeavesNoFile) {
   const std::pair<const char*, UpdateServer::Resource> files[] = {
       {"404", {.status = 404, .body = "gone"}},

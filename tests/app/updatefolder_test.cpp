@@ -33,4 +33,16 @@ TEST(UpdateFolder, OnlyTheFilesInTheDownloadFolderGo) {
   EXPECT_NO_THROW(ClearUpdateFolder(empty.Path().string() + "/"));  // no download folder at all
 }
 
+TEST(UpdateFolder, ALinkInItsPlaceIsNeverClearedThrough) {
+  TempDir profile, outside;
+  const std::string base = profile.Path().string() + "/";
+  outside.Write("precious.txt", "keep me");
+  fs::create_directory_symlink(outside.Path(), profile.File("Update"));
+  ClearUpdateFolder(base);
+  EXPECT_EQ(outside.Read("precious.txt"), "keep me");
+  ASSERT_TRUE(MakeUpdateFolder(base));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(profile.File("Update"))));
+  EXPECT_EQ(outside.Read("precious.txt"), "keep me");
+}
+
 }  // namespace
