@@ -231,6 +231,10 @@ void AttachGates(TSQLiteDatabase& db, const std::string& gatesFile) {
   if (sqlite3_step(raw) != SQLITE_DONE) db.RaiseError("Error executing SQL statement", kSql);
 }
 
+// A database and the files the engine keeps beside it, by the suffix of
+// their names.
+constexpr std::string_view kFilesOfADatabase[] = {"", "-journal", "-wal", "-shm"};
+
 }  // namespace
 
 TSQLiteDatabase& CurrentDatabase() {
@@ -257,10 +261,15 @@ bool OpenDatabases(const std::string& mainFile, const std::string& gatesFile) {
   if (Database) return true;
   // The engine fails on a pipe at once, but takes a device such as
   // /dev/null for an empty database whose writes vanish: the history would
-  // be lost without a word.
-  for (const std::string* file : {&mainFile, &gatesFile})
-    if (struct stat st {}; ::stat(file->c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-      throw ESQLiteException("Failed to open database \"" + cp1251::FromUtf8(*file) + "\" : not a regular file");
+  // be lost without a word. The files it keeps beside a database are
+  // opened as they are found: a pipe there would hold the start for good.
+  for (const std::string* file : {&mainFile, &gatesFile}) {
+    for (std::string_view suffix : kFilesOfADatabase) {
+      const std::string name = *file + std::string(suffix);
+      if (struct stat st {}; ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw ESQLiteException("Failed to open database \"" + cp1251::FromUtf8(name) + "\" : not a regular file");
+    }
+  }
   bool newMain = CreateEmptyFile(mainFile);
   bool newGates = CreateEmptyFile(gatesFile);
   // The connection becomes the global one only once both files have proved

@@ -12,6 +12,7 @@
 #include "cp1251.h"
 #include "options.h"
 #include "support/tempdir.h"
+#include "support/testfifo.h"
 
 extern char** environ;
 
@@ -299,6 +300,24 @@ TEST_F(Databases, FilesWithoutTablesAreTreatedAsNew) {
   EXPECT_EQ(Database->GetIntValue("SELECT count(*) FROM Template"), 11);
   EXPECT_EQ(Database->GetIntValue("SELECT count(*) FROM gates.Gate"), 0);
   EXPECT_EQ(ProgramVersion.GatesVersion, 0);
+}
+
+// A pipe at a database or at a file the engine keeps beside it is refused
+// at once, never waited on.
+TEST_F(Databases, APipeAtADatabaseOrBesideItIsRefusedUnopened) {
+  for (const std::string& database : {mainFile, gatesFile}) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      OpenDatabases(mainFile, gatesFile);  // both there, as at any later start
+      CloseDatabases();
+      TestFifo pipe(database + suffix);
+      const std::string error = ErrorOfOpen(mainFile, gatesFile);
+      EXPECT_NE(error.find("\"" + cp1251::FromUtf8(pipe.Path()) + "\" : not a regular file"), std::string::npos)
+          << error;
+      EXPECT_EQ(Database, nullptr);
+      EXPECT_FALSE(pipe.Blocked()) << suffix;
+      CloseDatabases();
+    }
+  }
 }
 
 TEST_F(Databases, ForeignOrCorruptFilesRaise) {
