@@ -162,8 +162,10 @@ std::string ExpandEnvironmentStrings(const std::string& text) {
     const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
     std::string fallback;
     if (!value && name == "APPDATA") {
-      // Linux has no APPDATA: the XDG data folder plays its part.
-      if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+      // Linux has no APPDATA: the XDG data folder plays its part. A relative
+      // one is ignored, as the XDG rules say: the start changes to the
+      // program folder, and the profile would end up inside it.
+      if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         fallback = xdg;
       else if (const char* home = std::getenv("HOME"); home && *home)
         fallback = std::string(home) + "/.local/share";
