@@ -1,9 +1,9 @@
 #include "messagefiles.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "cp1251.h"
+#include "files.h"
 #include "smsfile.h"
 
 std::string MessageFileFilter() { return "Файлы сообщений (*.plmx)|*.plmx|Все файлы (*.*)|*.*"_cp; }
@@ -13,7 +13,9 @@ std::string WithMessageFileExtension(const std::string& path) {
   return path + "." + std::string(kMessageFileExtension);
 }
 
-TAutosaveState LoadAutosave(const std::string& fileName, const std::function<void(const TSMS&)>& use) {
+TAutosaveState LoadAutosave(const std::string& fileName, const std::function<void(const TSMS&)>& use,
+                            std::string& asideName) {
+  asideName.clear();
   std::error_code ec;
   if (!std::filesystem::exists(fileName, ec)) return TAutosaveState::Missing;
   try {
@@ -25,6 +27,6 @@ TAutosaveState LoadAutosave(const std::string& fileName, const std::function<voi
     // Any failure, not only a damaged document: a message that cannot
     // become the composer's would stop every start the same way.
   }
-  std::filesystem::rename(fileName, fileName + ".bad", ec);
+  asideName = RenameToFreeName(fileName, ".bad");
   return TAutosaveState::Corrupt;
 }

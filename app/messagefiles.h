@@ -24,6 +24,8 @@ enum class TAutosaveState { Missing, Loaded, Corrupt };
 // Reads the autosaved message and hands it to `use`, which makes it the
 // composer's. Whatever fails on the way, in the reading (unreadable, too
 // large, not well-formed, a text too long) or in `use`, renames the file to
-// "<file>.bad", replacing an older one, so that it stops no later start; the
-// result is then Corrupt.
-TAutosaveState LoadAutosave(const std::string& fileName, const std::function<void(const TSMS&)>& use);
+// "<file>.bad" (".bad2", ... when that is taken: an older one stays), so
+// that it stops no later start; the result is then Corrupt, and
+// `asideName` the new name (empty when the rename failed).
+TAutosaveState LoadAutosave(const std::string& fileName, const std::function<void(const TSMS&)>& use,
+                            std::string& asideName);

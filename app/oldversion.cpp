@@ -129,12 +129,8 @@ void ParseOldPhoneBookLine(std::string_view line, TOldContact& contact) {
 }
 
 std::string RenameAside(const std::string& path) {
-  std::string target = path + ".bak";
-  for (int n = 2; fs::exists(target); ++n) target = path + ".bak" + std::to_string(n);
-  std::error_code ec;
-  fs::rename(path, target, ec);
-  if (ec) return {};
-  ::chmod(target.c_str(), S_IRUSR | S_IWUSR);
+  std::string target = RenameToFreeName(path, ".bak");
+  if (!target.empty()) ::chmod(target.c_str(), S_IRUSR | S_IWUSR);
   return target;
 }
 

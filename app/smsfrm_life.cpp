@@ -260,14 +260,12 @@ void TSMSFrm::ImportGateFileReported(const std::string& path, bool package) {
 }
 
 void TSMSFrm::RestoreAutosave() {
-  switch (LoadAutosave(AutosavePath(), [this](const TSMS& msg) { LoadMessage(msg); })) {
-    case TAutosaveState::Missing:
-    case TAutosaveState::Loaded: return;
-    case TAutosaveState::Corrupt:
-      ShowMessageBoxText("Сообщение, сохранённое при выходе, не удалось прочитать. Файл переименован в "_cp +
-                         std::string(kAutosaveFileName) + ".bad");
-      return;
-  }
+  std::string aside;
+  if (LoadAutosave(AutosavePath(), [this](const TSMS& msg) { LoadMessage(msg); }, aside) != TAutosaveState::Corrupt)
+    return;
+  std::string text = "Сообщение, сохранённое при выходе, не удалось прочитать."_cp;
+  if (!aside.empty()) text += " Файл переименован в "_cp + std::filesystem::path(aside).filename().string();
+  ShowMessageBoxText(text);
 }
 
 // The message on screen is saved whatever its state, with one exception:

@@ -20,6 +20,11 @@ inline constexpr uint64_t kMaxIniFileSize = 16ull << 20;
 // something fills the folder on purpose.
 inline constexpr int kMaxTemporaryNameTries = 100;
 
+// Names tried for a file put aside ("<name>.bad", ".bad2", ...) before
+// giving up: each start puts aside at most one file of a name, so these
+// take years of refused files; past them the file simply stays in place.
+inline constexpr int kMaxFreeNameTries = 1000;
+
 // How long a statement waits for a lock another connection holds before it
 // fails with "database is locked": a backup tool or a second copy of the
 // program holds one for moments, and a user would rather wait that long

@@ -180,6 +180,20 @@ void ReplaceFile(const std::string& path, std::string_view bytes, TFileMode mode
   SyncFolderOf(path);
 }
 
+std::string RenameToFreeName(const std::string& path, std::string_view suffix) {
+  for (int n = 1; n <= kMaxFreeNameTries; ++n) {
+    const std::string target = path + std::string(suffix) + (n == 1 ? "" : std::to_string(n));
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return {};
+    // A file system that cannot refuse to replace: the name is looked at
+    // first instead.
+    if (struct stat st {}; ::lstat(target.c_str(), &st) == 0) continue;
+    return ::rename(path.c_str(), target.c_str()) == 0 ? target : std::string();
+  }
+  return {};
+}
+
 void WriteNewFile(const std::string& path, std::string_view bytes) { WriteWithFlags(path, bytes, O_TRUNC); }
 
 void AppendToFile(const std::string& path, std::string_view bytes) { WriteWithFlags(path, bytes, O_APPEND); }

@@ -78,6 +78,11 @@ void MakeOwnFolder(const std::string& base, std::string_view relative);
 // cannot be deleted is told after the others are gone.
 void ClearOwnFolder(const std::string& base, std::string_view relative);
 
+// Renames `path` to `path` + `suffix` or, when that name is taken, to the
+// first free one of `path` + `suffix` + "2", "3", ...: a file put aside
+// earlier is never replaced. The new name; empty on failure.
+std::string RenameToFreeName(const std::string& path, std::string_view suffix);
+
 // Creates `path` (or empties it) and writes `bytes`. Raises EFileError.
 void WriteNewFile(const std::string& path, std::string_view bytes);
 // Appends `bytes` to `path`, creating it when missing. Raises EFileError.

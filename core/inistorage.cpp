@@ -1,6 +1,5 @@
 #include "inistorage.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <unistd.h>
@@ -369,8 +368,8 @@ TReadFailure TIniStorage::LoadFailure() const {
 std::string TIniStorage::PutAside() {
   std::unique_lock guard(lock_);
   if (!keepFile_) return {};
-  std::string aside = fileName_ + ".bad";
-  if (std::rename(fileName_.c_str(), aside.c_str()) != 0) return {};
+  std::string aside = RenameToFreeName(fileName_, ".bad");
+  if (aside.empty()) return {};
   keepFile_ = false;
   return aside;
 }

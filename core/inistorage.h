@@ -126,9 +126,10 @@ class TIniStorage : public TObject {
   // Why the last load found the file there but could not read it; None
   // after a good load or for a missing file.
   TReadFailure LoadFailure() const;
-  // Renames a regular file the last load could not read to "<name>.bad",
-  // after which the storage writes its own file again. Returns the new
-  // name; empty when there was no such file or it could not be renamed.
+  // Renames a regular file the last load could not read to "<name>.bad"
+  // (".bad2", ... when that is taken: one put aside earlier stays), after
+  // which the storage writes its own file again. Returns the new name;
+  // empty when there was no such file or it could not be renamed.
   std::string PutAside();
 
  private:

@@ -212,19 +212,21 @@ TEST_F(MainWindowStart, ADamagedAutosaveNeverStopsTheStart) {
   // The first start shows the sample text, later ones an empty memo.
   std::string shown = "Привет. Как дела? Что делаешь? ;)"_cp;
   auto saved = [](const std::string& inside) { return "<message type=\"SMS\">" + inside + "</message>"; };
-  // What cannot become the composer's message is put aside and told once.
-  for (const std::string& damaged :
-       {std::string("<message type=\"SMS\"><text>unclosed"),
-        saved("<text>" + std::string(kMaxMessageText + 1, 'x') + "</text>")}) {
+  // What cannot become the composer's message is put aside, beside what was
+  // put aside before, and told once.
+  const std::string unclosed = "<message type=\"SMS\"><text>unclosed";
+  for (const std::string& damaged : {unclosed, saved("<text>" + std::string(kMaxMessageText + 1, 'x') + "</text>")}) {
+    const std::string aside = damaged == unclosed ? "autosave.plmx.bad" : "autosave.plmx.bad2";
     profile.Write("autosave.plmx", damaged);
     auto frm = Start();
     ASSERT_EQ(frm->messages.size(), 1u);
-    EXPECT_NE(frm->messages[0].find("autosave.plmx.bad"), std::string::npos);
+    EXPECT_TRUE(frm->messages[0].ends_with(aside)) << frm->messages[0];
     EXPECT_EQ(frm->MemoText(), shown);
     frm.reset();
-    EXPECT_EQ(profile.Read("autosave.plmx.bad"), damaged);
+    EXPECT_EQ(profile.Read(aside), damaged);
     shown.clear();
   }
+  EXPECT_EQ(profile.Read("autosave.plmx.bad"), unclosed);
   auto frm = Start();
   EXPECT_TRUE(frm->messages.empty());
   frm.reset();

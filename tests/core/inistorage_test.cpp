@@ -231,9 +231,11 @@ TEST(IniStorage, AFlushForAnywayWritesAnUnchangedStorageAndItsSubStorages) {
 }
 
 // A link is written through (one to a pipe is replaced itself); a file that
-// could not be read is not written over until it is put aside.
+// could not be read is not written over until it is put aside, beside the
+// one put aside before.
 TEST(IniStorage, WritesReplaceOnlyWhatTheyRead) {
   TempDir dir;
+  dir.Write("huge.ini.bad", "put aside before");
   TestFifo pipe(dir.File("pipe"));
   std::filesystem::create_symlink(dir.Write("real/o.ini", ""), dir.File("link.ini"));
   std::filesystem::create_symlink(pipe.Path(), dir.File("pipe.ini"));
@@ -242,11 +244,14 @@ TEST(IniStorage, WritesReplaceOnlyWhatTheyRead) {
     TIniStorage s(dir.File(name));
     s.WriteString("A\\B", "new");
     EXPECT_EQ(s.Flush(), name != "huge.ini") << name;
-    if (name == "huge.ini") EXPECT_TRUE(s.PutAside() == huge + ".bad" && s.Flush());
+    if (name == "huge.ini") {
+      EXPECT_TRUE(s.PutAside() == huge + ".bad2" && s.Flush());
+    }
   }
   EXPECT_EQ(dir.Read("real/o.ini"), "[A]\nB=new\n");
   EXPECT_TRUE(std::filesystem::is_fifo(pipe.Path()));
-  EXPECT_EQ(dir.Read("huge.ini.bad").size(), kMaxIniFileSize + 1);
+  EXPECT_EQ(dir.Read("huge.ini.bad"), "put aside before");
+  EXPECT_EQ(dir.Read("huge.ini.bad2").size(), kMaxIniFileSize + 1);
   EXPECT_EQ(dir.Read("huge.ini"), "[A]\nB=new\n");
 }
 
