@@ -318,6 +318,7 @@ int main(int argc, char** argv) {
   }
   TIniStorage placement(ProfileDir + "Placemnt.ini");
   TIniStorage storage(ProfileDir + "Parlomix.ini");
+  storage.SetOwnerOnly(true);  // it holds the proxy password, as the program writes it
   // Options that cannot be read would send with other settings than asked.
   for (const TIniStorage* file : {&placement, &storage})
     if (TReadFailure failure = file->LoadFailure(); failure != TReadFailure::None)
