@@ -17,25 +17,20 @@
 
 namespace {
 
-// A flush ('s') or a rename ('r') of a file, by its inode.
+// Flushes ('s') and renames ('r') of files by inode, while a test listens.
 using FileEvent = std::pair<char, ino_t>;
 std::atomic<std::vector<FileEvent>*> fileEvents{nullptr};
 
-void Note(char kind, const struct stat& st) {
-  if (std::vector<FileEvent>* events = fileEvents) events->emplace_back(kind, st.st_ino);
-}
-
 }  // namespace
 
-// Every fsync and rename of this program passes here on its way, so that a
-// test can see their order.
+// Every fsync and rename of this program passes here on its way.
 extern "C" int fsync(int fd) {
-  if (struct stat st {}; fileEvents && ::fstat(fd, &st) == 0) Note('s', st);
+  if (struct stat st {}; fileEvents && ::fstat(fd, &st) == 0) fileEvents.load()->emplace_back('s', st.st_ino);
   return static_cast<int>(::syscall(SYS_fsync, fd));
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
-  if (struct stat st {}; fileEvents && ::lstat(from, &st) == 0) Note('r', st);
+  if (struct stat st {}; fileEvents && ::lstat(from, &st) == 0) fileEvents.load()->emplace_back('r', st.st_ino);
   return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
 }
 
@@ -265,11 +260,9 @@ TEST(IniStorage, TheTemporaryIsAlwaysANewFileOfItsOwn) {
     TIniStorage s(dir.File(name));
     s.WriteString("A\\B", "new");
     EXPECT_TRUE(s.Flush()) << name;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.File(name)))) {
-      EXPECT_EQ(dir.Read(name), "[A]\nB=new\n");
-    } else {
-      ADD_FAILURE() << name << " is no file of its own";
-    }
+    std::string text;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.File(name)))) << name;
+    EXPECT_TRUE(TryReadFile(dir.File(name), 100, text) && text == "[A]\nB=new\n") << name;
   }
   EXPECT_EQ(dir.Read("outside.txt"), "the user's");
   EXPECT_FALSE(pipe.Blocked());
