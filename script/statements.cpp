@@ -1025,41 +1025,56 @@ void TInterpreterFunction::PassStatement() {
   }
 }
 
-bool TInterpreterFunction::JumpBlock() {
+bool TInterpreterFunction::JumpBlock(uintptr_t base) {
   const TCachedToken& start = *token_;
   if (!AtReadToken()) return false;
   const TTokenMarks* found = src_->Tokens.FindMarks(start);
   if (!found || !found->BlockEnd) return false;
   const TTokenMarks& marks = *found;
+  // Where the pass would reach the stack guard, it runs and raises there.
+  const uintptr_t deepest = base - marks.BlockStackBytes;
+  if (deepest < reinterpret_cast<uintptr_t>(run_.StackLimit())) return false;
   reads_ += marks.BlockReads;
   prevKind_ = marks.BlockPrevKind;
   token_ = marks.BlockEnd;
   kind_ = token_->Kind;
   position_ = token_->End;
   follow_ = token_;
+  NoteSkipDepth(deepest);
   return true;
 }
 
 void TInterpreterFunction::PassBlock() {
-  // Blocks are matched by counting, so skipping needs no recursion however
-  // deep the skipped code nests. Every block met keeps where its pass ends,
-  // and a later pass jumps over it: code that is skipped from many places
-  // (the levels of a nested try unwinding one by one) is read once.
-  if (JumpBlock()) return;
+  // Blocks open and close without recursion however deep the skipped code
+  // nests; every other token starts a statement that is skipped as such, so
+  // code that could not run is an error here too. Every block met keeps
+  // where its pass ends, and a later pass jumps over it: code that is
+  // skipped from many places (the levels of a nested try unwinding one by
+  // one) is read once.
+  const uintptr_t base = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  CheckSkipStack(base);
+  if (JumpBlock(base)) return;
   struct Open {
     const TCachedToken* Start;  // nullptr where the pass did not start at a token just read
     uint64_t Reads;
+    uintptr_t OuterDeepest;  // the stack depth noted before the block opened
+    bool Case;
   };
-  std::vector<Open> open{{AtReadToken() ? token_ : nullptr, reads_}};
-  NextToken();
+  std::vector<Open> open;
+  auto enter = [&](const TCachedToken* start) {
+    open.push_back({start, reads_, skipDeepest_, kind_ == tkCase});
+    // Each block notes the depth its own statements reach, from here.
+    skipDeepest_ = base;
+    NextToken();
+  };
+  enter(AtReadToken() ? token_ : nullptr);
   for (;;) {
     switch (kind_) {
       case tkEnd:
         RaiseExpected("'end'");
       case tkBegin: case tkTry: case tkCase:
-        if (JumpBlock()) continue;
-        open.push_back({token_, reads_});
-        break;
+        if (!JumpBlock(base)) enter(token_);
+        continue;
       case tkEndKeyword: {
         const Open closed = open.back();
         open.pop_back();
@@ -1069,14 +1084,23 @@ void TInterpreterFunction::PassBlock() {
           marks.BlockEnd = token_;
           marks.BlockReads = reads_ - closed.Reads;
           marks.BlockPrevKind = prevKind_;
+          marks.BlockStackBytes = static_cast<uint32_t>(base - skipDeepest_);
         }
+        skipDeepest_ = std::min(closed.OuterDeepest, skipDeepest_);
         if (open.empty()) return;
         continue;
       }
       default:
         break;
     }
-    NextToken();
+    uint64_t before = reads_;
+    // A case's labels may hold ranges (`lo..hi`), which no other expression
+    // may.
+    if (kind_ == tkIdentifier && open.back().Case)
+      SkipExpression(true);
+    else
+      PassStatement();
+    ProgressSkip(before);
   }
 }
 
@@ -1144,10 +1168,14 @@ void TInterpreterFunction::PassToUntil() {
   }
 }
 
-void TInterpreterFunction::SkipExpression() {
+void TInterpreterFunction::SkipExpression(bool ranges) {
   for (;;) {
     int32_t kind = kind_;
     if (StopsExpression(kind)) return;
+    if (ranges && kind == tkRange) {
+      NextToken();
+      continue;
+    }
     if (kind == tkColon) {
       NextToken();
       if (kind_ == tkEqual) {

@@ -76,7 +76,8 @@ class TInterpreterFunction : public TInterpreterExpression {
   void ExecuteStatement();
   void SkipStatement();
   void SkipBlock();
-  void SkipExpression();
+  // With `ranges`, `..` is passed as well (a case label's).
+  void SkipExpression(bool ranges = false);
   void SkipToUntil();
   void SkipToToken(int32_t kind);
 
@@ -174,8 +175,9 @@ class TInterpreterFunction : public TInterpreterExpression {
   void PassStatement();
   void PassBlock();
   // At a block's first token: moves past its `end` when an earlier pass
-  // found it; false, with nothing moved, otherwise.
-  bool JumpBlock();
+  // found it and the stack from `base` (a pass's frame) could carry that
+  // pass; false, with nothing moved, otherwise.
+  bool JumpBlock(uintptr_t base);
   void PassToUntil();
   void PassRestOfBlock();
   void PassRestOfCase();

@@ -40,6 +40,7 @@ struct TTokenMarks {
   const TCachedToken* BlockEnd = nullptr;  // the token after the matching `end`
   uint64_t BlockReads = 0;                 // tokens read to get there
   int32_t BlockPrevKind = 0;               // the kind before it (`end`)
+  uint32_t BlockStackBytes = 0;            // native stack its pass took below the pass's frame
 };
 
 // A token's text as the tokenizer gives it and, for a literal, its value;

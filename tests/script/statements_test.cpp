@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "interp_support.h"
 
@@ -205,6 +206,18 @@ TEST(Statements, SkippedCodeIsNotRunAndNestingIsBounded) {
   EXPECT_EQ(Eval("unit U; function F(n: integer): integer; begin Result := F(n + 1); end; "
                  "function main: integer; begin Result := F(0); end; end."),
             "<error 2>");
+  // Code that could not run is an error skipped too: statement by statement
+  // in a block (a case label's range is no error), in a body never called.
+  const std::pair<std::string, std::string> malformed[] = {
+      {"var x: integer; const one = 1; begin if false then begin case x of one..2: x := 1; end; x := 1 then end; "
+       "Result := 1; end;",
+       "Expression expected but 'then' found"},
+      {"begin if false then begin procedure end; Result := 1; end;", "'end' expected but 'procedure' found"},
+      {"unit U;\r\nfunction F: integer;\r\nbegin\r\n  Result := 1 then 2;\r\nend;\r\n"
+       "function main: integer; begin Result := 1; end;\r\nend.",
+       "Error in unit 'U' on line 4 : Expression expected but 'then' found"},
+  };
+  for (const auto& [text, message] : malformed) EXPECT_EQ(ScriptError(text).Message(), message) << text;
   // Skips that run out of text end with an error, never spin.
   EXPECT_EQ(Eval("begin if false then begin"), "<error 103>");
   EXPECT_EQ(Eval("begin repeat"), "<error 103>");
@@ -392,7 +405,11 @@ TEST(Statements, SkippedCodeKeepsItsNestingBoundAtEveryCallDepth) {
   std::string deeper = "G(d - 1)";
   for (int i = 0; i < 5; ++i) deeper = "Ord(Copy(IntToStr(" + deeper + "), 1, 1))";
   RunOnStack(size_t{1} << 20, [&] {
-    for (const std::string& nested : {ifs + "Result := 1;", "if d < 0 then " + repeats}) {
+    // The third is a block of them, skipped after the recursion and passed
+    // before when the unit was read; the last holds nothing.
+    std::vector<int> bounds;
+    for (const std::string& nested : {ifs + "Result := 1;", "if d < 0 then " + repeats,
+                                      "end; if d >= 0 then else begin " + ifs + "Result := 1;", std::string()}) {
       auto run = [&](int warm, int depth, int pad) {
         char call[64];
         std::snprintf(call, sizeof call, "if %d = 1 then G(0); Result := G(%02d);", warm, depth);
@@ -413,7 +430,9 @@ TEST(Statements, SkippedCodeKeepsItsNestingBoundAtEveryCallDepth) {
       EXPECT_TRUE(run(0, bounded, 0).starts_with("52@"));
       for (int depth = bounded - 2; depth <= bounded; ++depth)
         for (int pad = 0; pad < 6; ++pad) EXPECT_EQ(run(1, depth, pad), run(0, depth, pad)) << depth << " " << pad;
+      bounds.push_back(bounded);
     }
+    EXPECT_LT(bounds[2], bounds[3]);
   });
 }
 
