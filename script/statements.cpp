@@ -156,7 +156,30 @@ TInterpreterVar& TInterpreterFunction::DeclareLocal(std::string_view name, std::
   return frame_->Vars.DeclareVariable(currentUnit_, name, typeName, kind, value);
 }
 
-void TInterpreterFunction::RunFunction(const TInterpreterFunctionDesc* desc, int32_t closing) {
+TInterpreterFunction::TFrameScope::TFrameScope(TInterpreterFunction& f, const TInterpreterFunctionDesc* desc)
+    : f_(f), previous_(f.frame_), previousFunction_(f.function_), savedDepth_(f.exprDepth_) {
+  // Frames are kept for reuse: a call costs no list of its own.
+  if (f.frameTop_ == f.frames_.size()) {
+    f.run_.Charge(kFrameBytes);
+    f.frames_.push_back(std::make_unique<TFrame>());
+  }
+  f.frame_ = f.frames_[f.frameTop_++].get();
+  f.frame_->Vars.Clear();
+  f.frame_->Desc = desc;
+  f.function_ = desc;
+  f.exprDepth_ = 0;
+}
+
+TInterpreterFunction::TFrameScope::~TFrameScope() {
+  f_.frame_->Vars.Clear();
+  --f_.frameTop_;
+  f_.frame_ = previous_;
+  f_.function_ = previousFunction_;
+  f_.exprDepth_ = savedDepth_;
+  f_.exit_ = false;
+}
+
+void TInterpreterFunction::RunFunction(const TInterpreterFunctionDesc* desc) {
   CheckStack();
   TInterpreterArgs& callArgs = Args();
   for (int32_t i = 0; i < callArgs.Count; ++i) {
@@ -164,27 +187,7 @@ void TInterpreterFunction::RunFunction(const TInterpreterFunctionDesc* desc, int
     if (t >= varFirstCustom && (t == ArrayVarType() || t == RecordVarType()))
       RaiseError(2, -1, "Array and Record types are not allowed as procedure/function parameter" "not implemented");
   }
-  // Frames are kept for reuse: a call costs no list of its own.
-  if (frameTop_ == frames_.size()) {
-    run_.Charge(kFrameBytes);
-    frames_.push_back(std::make_unique<TFrame>());
-  }
-  TFrame* previous = frame_;
-  frame_ = frames_[frameTop_++].get();
-  frame_->Vars.Clear();
-  frame_->Desc = desc;
-  const TInterpreterFunctionDesc* previousFunction = function_;
-  function_ = desc;
-  int32_t savedDepth = exprDepth_;
-  exprDepth_ = 0;
-  auto leave = [&] {
-    frame_->Vars.Clear();
-    --frameTop_;
-    frame_ = previous;
-    function_ = previousFunction;
-    exprDepth_ = savedDepth;
-    exit_ = false;
-  };
+  const TFrameScope scope(*this, desc);
   try {
     ResultValue.Clear();
     bool byRef = false;
@@ -237,7 +240,7 @@ void TInterpreterFunction::RunFunction(const TInterpreterFunctionDesc* desc, int
         NextToken();
       }
       Compound();
-      if (!exit_ && kind_ != closing) RaiseExpected(closing == tkDot ? "'.'" : "';'");
+      if (!exit_ && kind_ != tkSemicolon) RaiseExpected("';'");
     }
     if (byRef) {
       callArgs.ClearObj();
@@ -252,13 +255,22 @@ void TInterpreterFunction::RunFunction(const TInterpreterFunctionDesc* desc, int
     if (result) ResultValue = result->Value;
   } catch (std::exception& e) {
     ApplyErrorContext(e, desc ? desc->UnitName : std::string());
-    leave();
-    throw;
-  } catch (...) {
-    leave();
     throw;
   }
-  leave();
+}
+
+void TInterpreterFunction::RunMainBlock() {
+  CheckStack();
+  const TFrameScope scope(*this, nullptr);
+  ArgsScope body(*this);
+  exit_ = false;
+  const TReaderState start = SaveReader();
+  Compound();
+  // An exit leaves the reader where it ran: the block is passed again from
+  // its start, so that the token after its `end` is current.
+  if (!exit_) return;
+  RestoreReader(start);
+  SkipBlock();
 }
 
 void TInterpreterFunction::Compound() {

@@ -70,9 +70,13 @@ class TInterpreterFunction : public TInterpreterExpression {
   virtual void StatementHook() {}
 
   // Runs one function body from the current token with the current call
-  // arguments as its parameters (`desc` nullptr for a main block), ending
-  // with `closing` (`;`, or `.` for a program's main block).
-  void RunFunction(const TInterpreterFunctionDesc* desc, int32_t closing = tkSemicolon);
+  // arguments as its parameters (`desc` nullptr for a statement block run as
+  // a function), up to its closing `;`.
+  void RunFunction(const TInterpreterFunctionDesc* desc);
+  // At `begin`: runs a program's main block as a compound statement, whose
+  // locals are only what its except handlers declare (there is no Result),
+  // and leaves the token after its `end` current, after an exit too.
+  void RunMainBlock();
   void ExecuteStatement();
   void SkipStatement();
   void SkipBlock();
@@ -125,6 +129,21 @@ class TInterpreterFunction : public TInterpreterExpression {
   // Frames are kept one per call depth reached; the memory budget counts
   // them with their variables' storage.
   static constexpr int64_t kFrameBytes = sizeof(TFrame);
+  // A frame of its own for a body while it runs; the one before is current
+  // again, and the exit flag cleared, however the body ends.
+  class TFrameScope {
+   public:
+    TFrameScope(TInterpreterFunction& f, const TInterpreterFunctionDesc* desc);
+    ~TFrameScope();
+    TFrameScope(const TFrameScope&) = delete;
+    TFrameScope& operator=(const TFrameScope&) = delete;
+
+   private:
+    TInterpreterFunction& f_;
+    TFrame* previous_;
+    const TInterpreterFunctionDesc* previousFunction_;
+    int32_t savedDepth_;
+  };
   // Takes the saved states back to a height when the scope ends, also when
   // it ends by an error.
   struct TStatesMark {

@@ -568,7 +568,12 @@ void TInterpreterProgram::RunProgram() {
     Compiled = true;
     OwnAdapter().AddSrcUnit(currentUnit_, Source(), uses);
     Args().Clear();
-    if (Kind() == tkBegin) RunFunction(nullptr, tkDot);
+    // Without a main block the declarations end with `end`.
+    if (Kind() == tkBegin)
+      RunMainBlock();
+    else
+      NextToken();
+    if (Kind() != tkDot) RaiseExpected("'.'");
   } catch (std::exception& e) {
     ApplyErrorContext(e, currentUnit_);
     throw;

@@ -19,10 +19,22 @@ TEST(Units, EntryTellsTheKindOfText) {
 }
 
 TEST(Units, ProgramIsDetectedByItsFirstWord) {
-  EXPECT_EQ(Eval("PROGRAM P; var a: integer; begin a := 1; end."), "");
+  EXPECT_EQ(ScriptError("PROGRAM P; var a: integer; begin a := 1; end.").ErrCode, -1);
   EXPECT_EQ(ScriptError("program P; begin end").ErrCode, 103);
   // "programme" is no program: it is read as an expression.
   EXPECT_EQ(ScriptError("programme P;").ErrCode, 104);
+}
+
+TEST(Units, AProgramsMainBlockIsACompoundStatementClosedByADot) {
+  const std::pair<const char*, const char*> programs[] = {
+      // No function runs it: there is no Result.
+      {"program P;\nbegin\n  Result := 5;\nend.", "Error in unit 'P' on line 3 : Undeclared Identifier 'Result'"},
+      {"program P; end", "Error in unit 'P' on line 1 : '.' expected but End of File found"},
+      // An exit ends the block, whose `.` is still required.
+      {"program P; var i: integer; begin for i := 1 to 3 do if i = 2 then exit; end",
+       "Error in unit 'P' on line 1 : '.' expected but End of File found"},
+  };
+  for (const auto& [text, message] : programs) EXPECT_EQ(ScriptError(text).Message(), message) << text;
 }
 
 TEST(Units, ErrorsCarryUnitAndLine) {
