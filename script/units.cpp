@@ -398,8 +398,10 @@ void TInterpreterUnit::RunSourceFunction(const TInterpreterFunctionDesc& desc) {
   TSourceText* savedSource = nullptr;
   bool switched = false;
   if (!SameName(desc.UnitName, currentUnit_)) {
+    // A unit still being read has no text yet: its functions run in that
+    // empty text and fail there, never at their offsets in another text.
     std::string text = OwnAdapter().GetUnitSource(desc.UnitName);
-    if (!text.empty() && text != Source()) {
+    if (text != Source()) {
       savedSource = SwitchSource(text);
       switched = true;
     }

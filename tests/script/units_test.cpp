@@ -77,6 +77,8 @@ TEST(Units, UsesLoadsUnitsOnlyThroughTheHost) {
     if (name == "A") source = "unit A; uses X; var v: integer; function Twice(n: integer): integer; "
                               "begin Result := n * 2; end; end.";
     else if (name == "B") source = "unit B; function Bad: integer;\r\nbegin\r\nResult := Nope; end; end.";
+    // Where the body of X's Early starts in X's text, this one holds a body.
+    else if (name == "C") source = "unit C; const c = Early; end.      begin Result := 99; end;";
     else return;
     done = true;
   };
@@ -93,6 +95,11 @@ TEST(Units, UsesLoadsUnitsOnlyThroughTheHost) {
     EXPECT_EQ(err.ErrUnitName, "B");
     EXPECT_EQ(err.ErrLine, 3);
   }
+  // X is known, without its text, while C is read.
+  EInterpreterError early = ScriptError("unit X; function Early: integer; begin Result := 7; end; uses C; "
+                                        "function main: integer; begin Result := c; end; end.", &p);
+  EXPECT_EQ(early.ErrUnitName, "X");
+  EXPECT_EQ(early.Message1, "'begin' expected but End of File found");
 }
 
 TEST(Units, HeadersRecordParameterKinds) {
