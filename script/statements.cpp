@@ -465,7 +465,10 @@ bool TInterpreterFunction::AppendInPlace(const std::string& target) {
         ParseOperand(tkPlus, piece);
         sp_ = sp;
         if (!usual && piece.VarType() == varString) {
-          run_.Charge(static_cast<int64_t>(piece.StringRef().size()));
+          // Charged as the join that makes a new text would be, old and new
+          // text at once: the budget's verdict must not hang on the speed
+          // layer, and growing the text in place may copy it all the same.
+          run_.Charge(kStringBytes + static_cast<int64_t>(var->Value.StringRef().size() + piece.StringRef().size()));
           var->Value.MutableString() += piece.StringRef();
           continue;
         }
