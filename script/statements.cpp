@@ -156,7 +156,9 @@ TInterpreterVar& TInterpreterFunction::DeclareLocal(std::string_view name, std::
   return frame_->Vars.DeclareVariable(currentUnit_, name, typeName, kind, value);
 }
 
-TInterpreterFunction::TFrameScope::TFrameScope(TInterpreterFunction& f, const TInterpreterFunctionDesc* desc)
+// Inline: every call of a script function enters and leaves a frame.
+[[gnu::always_inline]] inline TInterpreterFunction::TFrameScope::TFrameScope(TInterpreterFunction& f,
+                                                                          const TInterpreterFunctionDesc* desc)
     : f_(f), previous_(f.frame_), previousFunction_(f.function_), savedDepth_(f.exprDepth_) {
   // Frames are kept for reuse: a call costs no list of its own.
   if (f.frameTop_ == f.frames_.size()) {
@@ -170,7 +172,7 @@ TInterpreterFunction::TFrameScope::TFrameScope(TInterpreterFunction& f, const TI
   f.exprDepth_ = 0;
 }
 
-TInterpreterFunction::TFrameScope::~TFrameScope() {
+[[gnu::always_inline]] inline TInterpreterFunction::TFrameScope::~TFrameScope() {
   f_.frame_->Vars.Clear();
   --f_.frameTop_;
   f_.frame_ = previous_;
@@ -1112,7 +1114,7 @@ void TInterpreterFunction::PassBlock() {
     // A case's labels may hold ranges (`lo..hi`), which no other expression
     // may.
     if (kind_ == tkIdentifier && open.back().Case)
-      SkipExpression(true);
+      PassExpression<true>();
     else
       PassStatement();
     ProgressSkip(before);
@@ -1183,26 +1185,25 @@ void TInterpreterFunction::PassToUntil() {
   }
 }
 
-void TInterpreterFunction::SkipExpression(bool ranges) {
+void TInterpreterFunction::SkipExpression() { PassExpression<false>(); }
+
+template <bool Ranges>
+void TInterpreterFunction::PassExpression() {
   for (;;) {
     int32_t kind = kind_;
     if (StopsExpression(kind)) return;
-    if (ranges && kind == tkRange) {
-      NextToken();
-      continue;
-    }
     if (kind == tkColon) {
       NextToken();
       if (kind_ == tkEqual) {
         NextToken();
         continue;
       }
-      // A case label's colon: the arm's statement is the current token,
-      // read once, so that a block there is counted once.
+      // A case label's colon: the arm's statement is left current, for the
+      // caller to skip once.
       return;
     }
     if (kind == tkEnd) RaiseExpected("'end'");
-    if (!PassedInExpression(kind)) RaiseExpectedCode(301);
+    if (!PassedInExpression(kind) && !(Ranges && kind == tkRange)) RaiseExpectedCode(301);
     NextToken();
   }
 }

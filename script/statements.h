@@ -80,8 +80,7 @@ class TInterpreterFunction : public TInterpreterExpression {
   void ExecuteStatement();
   void SkipStatement();
   void SkipBlock();
-  // With `ranges`, `..` is passed as well (a case label's).
-  void SkipExpression(bool ranges = false);
+  void SkipExpression();
   void SkipToUntil();
   void SkipToToken(int32_t kind);
 
@@ -197,6 +196,10 @@ class TInterpreterFunction : public TInterpreterExpression {
   // found it and the stack from `base` (a pass's frame) could carry that
   // pass; false, with nothing moved, otherwise.
   bool JumpBlock(uintptr_t base);
+  // SkipExpression; with `Ranges`, `..` is passed as well (a case
+  // label's).
+  template <bool Ranges>
+  void PassExpression();
   void PassToUntil();
   void PassRestOfBlock();
   void PassRestOfCase();
