@@ -51,8 +51,8 @@ void IncrementRow(TSQLiteDatabase& db, const std::string& gateName, bool isError
 
 int64_t TStats::Today() { return DateTimeToUnix(DateOf(Now())); }
 
-void TStats::Log(const std::string& gateName, bool isError) {
-  RunInDatabaseTransaction([&](TSQLiteDatabase& db) {
+bool TStats::Log(const std::string& gateName, bool isError) {
+  return RunInDatabaseTransaction([&](TSQLiteDatabase& db) {
     IncrementRow(db, gateName, isError, false);
     IncrementRow(db, gateName, isError, true);
   });

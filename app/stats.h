@@ -11,8 +11,9 @@ class TStats {
  public:
   // Counts one send for the gate, as a failure when isError, in today's row
   // and in the all-time row, in one transaction. A database failure is
-  // rolled back and dropped: the send is then simply not counted.
-  static void Log(const std::string& gateName, bool isError);
+  // rolled back and gives false (told as ReportDroppedWrite says): the send
+  // is then not counted.
+  static bool Log(const std::string& gateName, bool isError);
 
   // Deletes the daily rows older than 60 days, at most once per date
   // (Stats\LastCleanup). Raises ESQLiteException.

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string_view>
 
 #include "corelimits.h"
@@ -297,7 +298,7 @@ TDataStamp TSQLiteDatabase::DataStamp(const std::string& schema) {
 
 void TSQLiteDatabase::BeginTransaction() {
   if (InTransaction()) throw ESQLiteException("Transaction already open");
-  ExecSQL("BEGIN TRANSACTION");
+  ExecSQL("BEGIN IMMEDIATE TRANSACTION");
 }
 
 void TSQLiteDatabase::Commit() { ExecSQL("COMMIT"); }
@@ -332,6 +333,12 @@ void TSQLiteDatabase::AddCustomFunction(const std::string& name, int argCount, T
 }
 
 void TSQLiteDatabase::RegisterUpper() { AddCustomFunction("upper", 1, SQLiteUpperFunc); }
+
+void ReportDroppedWrite(const TSQLiteDatabase& db, const ESQLiteException& error) noexcept {
+  int code = db.Handle() ? sqlite3_errcode(db.Handle()) & 0xff : SQLITE_OK;
+  if (code == SQLITE_OK || code == SQLITE_ERROR || code == SQLITE_CONSTRAINT) return;
+  std::fprintf(stderr, "Parlomix: a database write was dropped: %s\n", cp1251::ToUtf8(error.what()).c_str());
+}
 
 void RollbackQuietly(TSQLiteDatabase& db) noexcept {
   try {

@@ -95,7 +95,11 @@ class TSQLiteDatabase : public TObject {
   // Raises ESQLiteException for a name that is no attached database.
   TDataStamp DataStamp(const std::string& schema = "main");
 
-  // Raises "Transaction already open" when one is open.
+  // Raises "Transaction already open" when one is open. Takes the write
+  // lock at once: every transaction of the program writes, and the busy
+  // timeout applies only to a lock taken from nothing, never to a read lock
+  // raised to a write lock, which fails at once while another connection
+  // (a second copy of the program) writes.
   void BeginTransaction();
   void Commit();
   void Rollback();
@@ -152,21 +156,33 @@ class TSQLiteDatabase : public TObject {
 // since the engine has then ended the transaction by itself.
 void RollbackQuietly(TSQLiteDatabase& db) noexcept;
 
+// Tells on standard error why a write is being dropped when the database
+// itself failed it (locked past the busy timeout, read-only, full, damaged).
+// A refusal by the data or the schema (a constraint, a trigger, a table or
+// column the file lacks or already has, the caller's own check) is an
+// answer, not a fault, and is not told. Call before the rollback, while
+// the engine still holds the failure's code.
+void ReportDroppedWrite(const TSQLiteDatabase& db, const ESQLiteException& error) noexcept;
+
 // Runs `work` in one transaction on `db` and commits. A database failure
-// rolls the transaction back and gives false; a transaction already open is
-// left alone and gives false too.
+// rolls the transaction back and gives false (and is told as
+// ReportDroppedWrite says); a transaction already open is left alone and
+// gives false too.
 template <class Work>
 bool RunInTransaction(TSQLiteDatabase& db, Work&& work) {
+  if (db.InTransaction()) return false;
   try {
     db.BeginTransaction();
-  } catch (const ESQLiteException&) {
+  } catch (const ESQLiteException& e) {
+    ReportDroppedWrite(db, e);
     return false;
   }
   try {
     work();
     db.Commit();
     return true;
-  } catch (const ESQLiteException&) {
+  } catch (const ESQLiteException& e) {
+    ReportDroppedWrite(db, e);
     RollbackQuietly(db);
     return false;
   } catch (...) {

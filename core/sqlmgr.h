@@ -37,7 +37,7 @@ void CloseDatabases();
 bool CreateEmptyFile(const std::string& fileName);
 
 // Schema creation and upgrade on Database, each in one transaction; a
-// failure inside the transaction rolls it back and is not reported.
+// failure inside the transaction rolls it back and is not raised.
 void CreateUserSchema();
 void CreateGatesSchema();
 // Raise ESQLiteException when the version cannot be read (no Config table).

@@ -88,6 +88,15 @@ TEST_F(Stats, AFailingWriteLeavesBothRowsAsTheyWereAndRaisesNothing) {
   OpenDatabases(dir.File("Parlomix.db3"), dir.File("Gates.db3"));
 }
 
+TEST_F(Stats, ASendCountedByASecondCopyMeanwhileIsWaitedForAndBothCount) {
+  int64_t today = TStats::Today();
+  {
+    OtherCopyWriting other(dir, "INSERT INTO Stats VALUES (" + std::to_string(today) + ",'G',1,0,0)");
+    EXPECT_TRUE(TStats::Log("G", false));
+  }
+  EXPECT_EQ(Row("G", today), "2/0/0");
+}
+
 TEST_F(Stats, CleanupDeletesRowsOlderThanSixtyDaysOncePerDay) {
   int64_t today = TStats::Today();
   Put(today - 61 * kDay, "G", 1, 0);

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "corelimits.h"
 #include "sqlmgr.h"
 #include "support/tempdir.h"
 
@@ -34,4 +36,33 @@ class FreshDatabase : public ::testing::Test {
       db().ExecSQL("INSERT INTO gates.GatePrefix (GateName, Format, PrefixStart, PrefixEnd) VALUES (:Name, :Format, :Start, :End)");
     }
   }
+};
+
+// A second copy of the program in the middle of a write to the same
+// profile: `sql` runs on a connection of its own, which keeps the write lock
+// until the global connection has to wait for it and commits only then. A
+// write of the global connection that fails instead of waiting finds the
+// lock still held.
+class OtherCopyWriting {
+ public:
+  OtherCopyWriting(const TempDir& dir, const std::string& sql) : db_(dir.File("Parlomix.db3")) {
+    db_.ExecSQL("ATTACH DATABASE '" + dir.File("Gates.db3") + "' AS gates");
+    db_.ExecSQL("BEGIN IMMEDIATE");
+    db_.ExecSQL(sql);
+    sqlite3_busy_handler(Database->Handle(), &CommitWhenWaitedFor, &db_);
+  }
+  ~OtherCopyWriting() { sqlite3_busy_timeout(Database->Handle(), kDatabaseBusyTimeoutMs); }
+
+ private:
+  static int CommitWhenWaitedFor(void* other, int) {
+    auto& db = *static_cast<TSQLiteDatabase*>(other);
+    if (!db.InTransaction()) return 0;
+    try {
+      db.Commit();
+    } catch (const ESQLiteException&) {
+      return 0;
+    }
+    return 1;
+  }
+  TSQLiteDatabase db_;
 };

@@ -60,6 +60,14 @@ TEST_F(LastItems, TrimKeepsTheNewestWithinOneSecond) {
   EXPECT_EQ(Load(TLastItems::kSignature).size(), 44u);
 }
 
+TEST_F(LastItems, AnItemAddedByASecondCopyMeanwhileIsWaitedFor) {
+  {
+    OtherCopyWriting other(dir, "INSERT INTO LastItems (ItemClass,ItemText,LastUseTime) VALUES (0,'A',1)");
+    EXPECT_TRUE(TLastItems::Add(TLastItems::kSignature, "B"));
+  }
+  EXPECT_EQ(Load(TLastItems::kSignature), (std::vector<std::string>{"B", "A"}));
+}
+
 TEST_F(LastItems, ATextBelongsToOneClass) {
   ASSERT_TRUE(TLastItems::Add(TLastItems::kSignature, "Вася"_cp));
   EXPECT_FALSE(TLastItems::Add(TLastItems::kSubject, "Вася"_cp));
