@@ -356,4 +356,5 @@ class TSMSFrm : public QMainWindow {
   // it at its last save; nullopt when there was none.
   std::optional<TFileStamp> autosaveStamp_;
   bool destroyed_ = false;  // FormDestroy ran
+  bool writeFailureTold_ = false;  // the options file could not be written, and the user knows
 };

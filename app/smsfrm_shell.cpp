@@ -165,8 +165,14 @@ void TSMSFrm::FillRecentList(QComboBox* combo, int itemClass) {
 }
 
 void TSMSFrm::ApplyOptions() {
-  // 1.
-  AppGlobalStorage->Flush(true);
+  // 1. Options that cannot be written stay in effect until the program
+  // ends; the user hears of it once, not at every later apply.
+  TWriteFailure failure;
+  if (!AppGlobalStorage->Flush(true, &failure) && !writeFailureTold_) {
+    writeFailureTold_ = true;
+    ShowMessageBoxText("Не удалось записать файл \""_cp + cp1251::FromUtf8(failure.fileName) + "\": "_cp +
+                       WriteFailureText(failure.error) + ". Изменения действуют до выхода из программы."_cp);
+  }
   // 2.
   FormatRecipientText();
   // 3.

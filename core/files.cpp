@@ -48,7 +48,10 @@ class FileDescriptor {
 };
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
-  throw EFileError(what + " " + path + ": " + std::strerror(errno));
+  const int error = errno;
+  EFileError failure(what + " " + path + ": " + std::strerror(error));
+  failure.Errno = error;
+  throw failure;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -120,6 +123,27 @@ std::string ReadFailureText(TReadFailure failure, uint64_t maxSize) {
     case TReadFailure::Unreadable: return "ошибка чтения файла"_cp;
   }
   return {};
+}
+
+std::string WriteFailureText(int error) {
+  static const struct {
+    int error;
+    const char* text;
+  } kTexts[] = {
+      {0, "файл не удалось прочитать, и он не перезаписывается"},
+      {EACCES, "нет прав на запись"},
+      {EPERM, "нет прав на запись"},
+      {EROFS, "файловая система доступна только для чтения"},
+      {ENOSPC, "нет места на диске"},
+      {EDQUOT, "превышена дисковая квота"},
+      {ENOENT, "папка не найдена"},
+      {ENOTDIR, "папка не найдена"},
+      {EISDIR, "на месте файла находится папка"},
+      {EIO, "ошибка ввода-вывода"},
+  };
+  for (const auto& entry : kTexts)
+    if (entry.error == error) return cp1251::FromUtf8(entry.text);
+  return "ошибка записи ("_cp + cp1251::FromUtf8(std::strerror(error)) + ")";
 }
 
 std::optional<TFileStamp> FileStampOf(const std::string& path) {

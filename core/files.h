@@ -15,6 +15,8 @@ class EFileError : public Exception {
   PX_CLASS(EFileError, Exception)
  public:
   using Exception::Exception;
+  // The system's error number behind the failure; 0 when none.
+  int Errno = 0;
 };
 
 // Why a whole file could not be read.
@@ -37,6 +39,10 @@ bool TryReadFile(const std::string& path, uint64_t maxSize, std::string& out);
 // message that names the file before it; `maxSize` is the cap a too large
 // file passed.
 std::string ReadFailureText(TReadFailure failure, uint64_t maxSize);
+// Why a file could not be written, in the user's words, from the error
+// number of the call that failed; 0 stands for a file that is kept because
+// it could not be read.
+std::string WriteFailureText(int error);
 
 // What tells one version of a file from the next: which file it is, its
 // size and when it was last written. Equal stamps mean nobody has written

@@ -1,5 +1,6 @@
 #include "inistorage.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <unistd.h>
@@ -135,7 +136,8 @@ bool TIniFile::SaveToFile(const std::string& fileName, unsigned mode) const {
   try {
     ReplaceFile(WriteTarget(fileName), Serialize(), {mode, /*keepReplaced=*/false});
     return true;
-  } catch (const EFileError&) {
+  } catch (const EFileError& e) {
+    errno = e.Errno;
     return false;
   }
 }
@@ -335,7 +337,7 @@ void TIniStorage::EraseSection(std::string_view path) {
   s->modified_ = true;
 }
 
-bool TIniStorage::Flush(bool always) {
+bool TIniStorage::Flush(bool always, TWriteFailure* failure) {
   bool ok = true;
   std::vector<TIniStorage*> subs;
   {
@@ -343,14 +345,16 @@ bool TIniStorage::Flush(bool always) {
     if (keepFile_) {
       ok = false;
     } else if (modified_ || always) {
+      errno = 0;
       if (ini_.SaveToFile(fileName_, mode_))
         modified_ = false;
       else
         ok = false;
     }
+    if (!ok && failure) *failure = {fileName_, keepFile_ ? 0 : errno};
     for (const auto& [root, sub] : subs_) subs.push_back(sub);
   }
-  for (TIniStorage* sub : subs) ok = sub->Flush(always) && ok;
+  for (TIniStorage* sub : subs) ok = sub->Flush(always, ok ? failure : nullptr) && ok;
   return ok;
 }
 

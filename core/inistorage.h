@@ -38,7 +38,7 @@ class TIniFile {
   // permission bits `mode` (less the process umask). A symbolic link is
   // written through: the file it names is replaced, unless that is no
   // regular file (a device is never replaced; the link is, then). False on
-  // failure.
+  // failure, with errno telling why.
   bool SaveToFile(const std::string& fileName, unsigned mode = 0644) const;
 
   bool ReadValue(std::string_view section, std::string_view name, std::string& value) const;
@@ -78,6 +78,13 @@ class TIniFile {
 };
 
 // A hierarchical store over one ini file: a path splits at its last
+// A file that a flush did not write, and why: the error number of the call
+// that failed, or 0 for a file that is kept because it could not be read.
+struct TWriteFailure {
+  std::string fileName;
+  int error = 0;
+};
+
 // backslash into section and value name ("Network\Proxy"); a path without a
 // section uses the section "General". A sub-storage may serve every path
 // under a root element ("Configuration\..."), which is then removed from the
@@ -119,8 +126,9 @@ class TIniStorage : public TObject {
 
   // Writes the file when something changed since the last load or flush (or
   // in any case with `always`), and then flushes the sub-storages the same
-  // way. False when a file could not be written.
-  bool Flush(bool always = false);
+  // way. False when a file could not be written; `failure`, when given,
+  // then tells the first such file and why.
+  bool Flush(bool always = false, TWriteFailure* failure = nullptr);
   // Re-reads the file, dropping unsaved changes.
   void Reload();
   // Why the last load found the file there but could not read it; None

@@ -6,7 +6,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -299,9 +301,12 @@ TEST(IniStorage, FlushFailsWhereNobodyMayWrite) {
 
 TEST(IniStorage, FlushFailsWhenTheFolderIsGone) {
   TempDir dir;
-  TIniStorage s(dir.File("gone/o.ini"));
+  TIniStorage placement(dir.File("Placemnt.ini")), s(dir.File("gone/o.ini"));
+  placement.AddSubStorage("Configuration", &s);
   s.WriteString("A\\B", "c");
-  EXPECT_FALSE(s.Flush());
+  TWriteFailure failure;
+  EXPECT_FALSE(placement.Flush(true, &failure));
+  EXPECT_EQ(failure.fileName + " " + std::strerror(failure.error), dir.File("gone/o.ini") + " " + std::strerror(ENOENT));
   std::filesystem::create_directories(dir.File("gone"));
   EXPECT_TRUE(s.Flush());  // still modified, so the next flush writes
   s.Reload();
