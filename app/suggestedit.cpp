@@ -113,6 +113,7 @@ TSuggestEdit::TSuggestEdit(QWidget* parent) : QComboBox(parent) {
   // has heard of the new text (connected above, in setEditable).
   connect(lineEdit(), &QLineEdit::textEdited, this, [this] { typedChange_ = true; });
   connect(lineEdit(), &QLineEdit::textChanged, this, &TSuggestEdit::TextChanged);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusMovedAway(now); });
 }
 
 // A filter that goes away leaves the window's list of filters by itself.
@@ -220,16 +221,36 @@ void TSuggestEdit::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+namespace {
+
+// The focus left with the window (to a dialog, another program) or to a
+// menu, or came back from there.
+bool WithWindowOrMenu(const QFocusEvent& event) {
+  return event.reason() == Qt::ActiveWindowFocusReason || event.reason() == Qt::PopupFocusReason;
+}
+
+}  // namespace
+
 void TSuggestEdit::focusInEvent(QFocusEvent* event) {
   QComboBox::focusInEvent(event);
   // Coming back to the window, or from a menu, is no entering.
-  if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) emit Entered();
+  awayWithWindow_ = false;
+  if (!WithWindowOrMenu(*event)) emit Entered();
 }
 
 void TSuggestEdit::focusOutEvent(QFocusEvent* event) {
   QComboBox::focusOutEvent(event);
   if (DroppedDown()) CloseUp(false);
-  if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) emit Exited();
+  // Leaving with the window is no leaving yet: the field is left only when
+  // the window comes back with the focus elsewhere (a dialog that moved it).
+  awayWithWindow_ = WithWindowOrMenu(*event);
+  if (!awayWithWindow_) emit Exited();
+}
+
+void TSuggestEdit::FocusMovedAway(QWidget* now) {
+  if (!awayWithWindow_ || !now || now == this || isAncestorOf(now) || now->window() != window()) return;
+  awayWithWindow_ = false;
+  emit Exited();
 }
 
 void TSuggestEdit::hideEvent(QHideEvent* event) {

@@ -117,6 +117,9 @@ class TSuggestEdit : public QComboBox {
   // After every change of the text: a typed one asks for suggestions and
   // opens or closes the list.
   void TextChanged();
+  // Another control of the window got the focus: the field is left when
+  // the focus went away with the window or to a menu before.
+  void FocusMovedAway(QWidget* now);
 
   TSuggestItems* items_;
   TSuggestBox2* box_;
@@ -124,4 +127,5 @@ class TSuggestEdit : public QComboBox {
   int maxDropDownItems_ = 15;
   bool readOnlyWhileOpen_ = false;  // the button opened the list
   bool typedChange_ = false;        // the user's, not the code's
+  bool awayWithWindow_ = false;     // the focus left with the window or to a menu
 };

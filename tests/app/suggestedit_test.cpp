@@ -1,6 +1,7 @@
 // The suggestion field used as a person would: typing with the list open,
 // arrows, wheel, Enter, clicks, the drop-down button, focus changes.
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QListView>
@@ -8,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -250,6 +252,24 @@ TEST_F(SuggestField, LeavingTheFieldClosesTheList) {
   edit->setFocus();
   QCoreApplication::processEvents();
   EXPECT_EQ(entered.count(), 1);
+
+  // Through a dialog: a window coming back with the focus where it was is
+  // neither left nor entered; one coming back with the focus on another
+  // field (the dialog moved it there) is left.
+  for (QWidget* focusAfter : {static_cast<QWidget*>(edit), static_cast<QWidget*>(other)}) {
+    QDialog dialog(&window);
+    QTimer::singleShot(0, &dialog, [&] {
+      dialog.activateWindow();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+      focusAfter->setFocus();
+      dialog.accept();
+    });
+    dialog.exec();
+    window.activateWindow();  // as the desktop does when a dialog closes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }));
+    EXPECT_EQ(exited.count(), focusAfter == edit ? 1 : 2);
+    EXPECT_EQ(entered.count(), 1);
+  }
 }
 
 TEST_F(SuggestField, TheButtonAsksFirstAndTogglesTheList) {
