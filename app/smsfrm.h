@@ -243,6 +243,13 @@ class TSMSFrm : public QMainWindow {
 
  private:
   void CreateControls();
+  // Where a file dialog opens: at `file` when given, else in the folder of
+  // the last file chosen in one of the window's file dialogs, else in the
+  // user's home folder (the program runs in its own folder, which holds
+  // none of the user's files).
+  QString DialogStart(const std::string& file = {}) const;
+  // A file chosen in a file dialog: the next one opens beside it.
+  void NoteDialogChoice(const QString& chosen);
   void CreateActions();
   void CreateMenus();
   void CreateToolBars();
@@ -356,5 +363,6 @@ class TSMSFrm : public QMainWindow {
   // it at its last save; nullopt when there was none.
   std::optional<TFileStamp> autosaveStamp_;
   bool destroyed_ = false;  // FormDestroy ran
+  QString dialogFolder_;  // of the last file chosen in a file dialog
   bool writeFailureTold_ = false;  // the options file could not be written, and the user knows
 };

@@ -34,8 +34,10 @@ std::shared_ptr<TMemoryStream> TSMSFrm::EmptyImage() const {
 }
 
 void TSMSFrm::aAddMultimediaExecute() {
-  QString chosen = QFileDialog::getOpenFileName(this, QString(), QString(), DialogFilter(MultimediaFileFilter()));
-  if (!chosen.isEmpty()) AddMultimediaFile(PathStr(chosen));
+  QString chosen = QFileDialog::getOpenFileName(this, QString(), DialogStart(), DialogFilter(MultimediaFileFilter()));
+  if (chosen.isEmpty()) return;
+  NoteDialogChoice(chosen);
+  AddMultimediaFile(PathStr(chosen));
 }
 
 bool TSMSFrm::AddMultimediaFile(const std::string& path) {

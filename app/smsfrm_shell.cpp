@@ -3,7 +3,9 @@
 // the web links.
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -94,16 +96,26 @@ void TSMSFrm::SaveChosenFile(const std::string& path) {
   SaveMessageFile(FFileName);
 }
 
+QString TSMSFrm::DialogStart(const std::string& file) const {
+  if (!file.empty()) return QPath(file);
+  return dialogFolder_.isEmpty() ? QDir::homePath() : dialogFolder_;
+}
+
+void TSMSFrm::NoteDialogChoice(const QString& chosen) { dialogFolder_ = QFileInfo(chosen).absolutePath(); }
+
 void TSMSFrm::aFileOpenExecute() {
-  QString chosen = QFileDialog::getOpenFileName(this, QString(), QPath(FFileName), DialogFilter(MessageFileFilter()));
-  if (!chosen.isEmpty()) OpenChosenFile(PathStr(chosen));
+  QString chosen = QFileDialog::getOpenFileName(this, QString(), DialogStart(FFileName), DialogFilter(MessageFileFilter()));
+  if (chosen.isEmpty()) return;
+  NoteDialogChoice(chosen);
+  OpenChosenFile(PathStr(chosen));
 }
 
 void TSMSFrm::aFileSaveAsExecute() {
-  QFileDialog dialog(this, QString(), QPath(FFileName), DialogFilter(MessageFileFilter()));
+  QFileDialog dialog(this, QString(), DialogStart(FFileName), DialogFilter(MessageFileFilter()));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QString::fromUtf8(kMessageFileExtension.data(), kMessageFileExtension.size()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  NoteDialogChoice(dialog.selectedFiles().front());
   SaveChosenFile(PathStr(dialog.selectedFiles().front()));
 }
 

@@ -5,6 +5,7 @@
 // new-version window's page link under the mouse.
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "app/statsserver.h"
 #include "cp1251.h"
 #include "datetime.h"
+#include "scopeexit.h"
 #include "smsfile.h"
 #include "stats.h"
 #include "updateinfofrm.h"
@@ -39,16 +41,30 @@ class AuditShell : public MainWindowTest {
 };
 
 TEST_F(AuditShell, TheFileKeysGoThroughTheirDialogs) {
-  TempDir files;
+  TempDir files, home;
+  std::string savedHome = getenv("HOME");
+  setenv("HOME", home.Path().c_str(), 1);
+  TScopeExit restoreHome([&] { setenv("HOME", savedHome.c_str(), 1); });
   auto frm = StartShown();
   frm->SetMemoText("Первый текст"_cp);
 
-  // Ctrl+S on a message never saved asks for a name; one typed without a
-  // dot gets the message extension.
+  // The first file dialog opens in the home folder, not the program's.
+  QImage picture(4, 3, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(QStr(home.File("photo.png")), "PNG"));
+  DialogSeen attach;
+  AnswerFileDialog(attach, home.File("photo.png"));
+  frm->aAddMultimediaExecute();
+  EXPECT_EQ(attach.directory, QStr(home.Path().string()));
+  ASSERT_TRUE(Reactivate(*frm));
+
+  // Ctrl+S on a message never saved asks for a name where the last file
+  // was chosen; one typed without a dot gets the message extension.
   DialogSeen save;
   AnswerFileDialog(save, files.File("note"));
   QTest::keyClick(frm.get(), Qt::Key_S, Qt::ControlModifier);
   ASSERT_TRUE(save.opened);
+  EXPECT_EQ(save.directory, QStr(home.Path().string()));
   EXPECT_EQ(save.mode, QFileDialog::AcceptSave);
   EXPECT_EQ(save.suffix, "plmx");
   EXPECT_EQ(save.filters, QStringList({QStr("Файлы сообщений (*.plmx)"_cp), QStr("Все файлы (*.*)"_cp)}));

@@ -20,6 +20,7 @@ struct DialogSeen {
   QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
   QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
   QString suffix;
+  QString directory;  // where it opened
 };
 
 // Answers the next file dialog by typing `path` into its name field and
@@ -33,6 +34,7 @@ inline void AnswerFileDialog(DialogSeen& seen, const std::string& path) {
     seen.mode = dialog->acceptMode();
     seen.fileMode = dialog->fileMode();
     seen.suffix = dialog->defaultSuffix();
+    seen.directory = dialog->directory().absolutePath();
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr);
     name->setText(QPath(path));
