@@ -15,14 +15,15 @@ PACKAGES = cmake ninja-build g++ pkg-config \
            libsqlite3-dev zlib1g-dev libpcre2-dev libcurl4-openssl-dev \
            libxml2-dev qt6-base-dev libxcb1-dev qt6-translations-l10n fonts-dejavu-core \
            libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-# Outside oracles and peers the tests use.
-TEST_PACKAGES = fp-compiler sqlite3 unzip python3 tinyproxy microsocks
+# Outside oracles and peers the tests use; the placement rows about window
+# frames run on a display of their own under a window manager.
+TEST_PACKAGES = fp-compiler sqlite3 unzip python3 tinyproxy microsocks xvfb openbox
 # The fuzz targets are built with clang and its libFuzzer runtime.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # Only the benchmarks compare against Lua.
 BENCH_PACKAGES = lua5.4
-# Only the window pictures need a display server and a window manager, whose
-# title bars the pictures show; CI never makes them.
+# The window pictures show the window manager's title bars; xvfb-run needs
+# xauth. CI never makes them.
 SHOT_PACKAGES = xvfb xauth openbox
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

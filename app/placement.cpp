@@ -1,11 +1,16 @@
 #include "placement.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "applimits.h"
 #include "inistorage.h"
@@ -36,6 +41,107 @@ QList<QRect> AvailableScreens() {
     areas.prepend(primary->availableGeometry());
   }
   return areas;
+}
+
+bool InNormalState(const QWidget& window) {
+  return !(window.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+}
+
+// The widths of the frame the desktop put around a shown window; nullopt
+// while it has told none (before the window is mapped, offscreen, on a
+// desktop without frames).
+std::optional<QMargins> KnownFrameMargins(const QWidget& window) {
+  QRect frame = window.frameGeometry(), area = window.geometry();
+  if (!window.isVisible() || frame == area) return std::nullopt;
+  return QMargins(area.left() - frame.left(), area.top() - frame.top(), frame.right() - area.right(),
+                  frame.bottom() - area.bottom());
+}
+
+// The frame a window is about to get: its own when known, else that of
+// `like` or of another window of the program in its normal state (the
+// desktop draws them alike), else none.
+QMargins ExpectedFrameMargins(const QWidget& window, const QWidget* like) {
+  if (auto own = KnownFrameMargins(window)) return *own;
+  std::vector<const QWidget*> others;
+  if (like) others.push_back(like);
+  for (const QWidget* other : QApplication::topLevelWidgets()) others.push_back(other);
+  for (const QWidget* other : others)
+    if (other != &window && InNormalState(*other))
+      if (auto margins = KnownFrameMargins(*other)) return *margins;
+  return {};
+}
+
+// Watches a window whose place is kept or chosen here. It notes the frame
+// the desktop gives the window in its normal state (a maximised window
+// knows its normal place only without it), and once that frame is first
+// known it runs what needed it and had to be guessed before the window
+// was shown.
+class TFrameWatch : public QObject {
+ public:
+  static TFrameWatch& Of(QWidget& window) {
+    if (TFrameWatch* watch = Find(window)) return *watch;
+    return *new TFrameWatch(window);
+  }
+  static TFrameWatch* Find(const QWidget& window) {
+    return window.findChild<TFrameWatch*>(kName, Qt::FindDirectChildrenOnly);
+  }
+
+  std::optional<QMargins> normalMargins;
+  std::function<void()> onceFrameKnown;
+
+ protected:
+  // The frame is known after the desktop has moved the window into it, or
+  // put it around the window where it stood, which the window itself does
+  // not hear of: its native window's first exposure tells.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && event->type() == QEvent::Show) WatchNativeWindow();
+    bool placed = event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                  event->type() == QEvent::Show || event->type() == QEvent::Expose;
+    if (!placed || !InNormalState(window_)) return false;
+    std::optional<QMargins> margins = KnownFrameMargins(window_);
+    if (!margins) return false;
+    normalMargins = margins;
+    // Later, not inside the desktop's own move.
+    if (onceFrameKnown) QMetaObject::invokeMethod(this, std::exchange(onceFrameKnown, nullptr), Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  static constexpr const char* kName = "FrameWatch";
+  explicit TFrameWatch(QWidget& window) : QObject(&window), window_(window) {
+    setObjectName(kName);
+    window.installEventFilter(this);
+    WatchNativeWindow();
+  }
+  void WatchNativeWindow() {
+    QWindow* native = window_.windowHandle();
+    if (!native || native == native_) return;
+    native_ = native;
+    native->installEventFilter(this);
+  }
+  QWidget& window_;
+  QPointer<QWindow> native_;
+};
+
+// Puts the outer corner of a window's frame at `corner`, `margins` being
+// the frame expected. Qt takes a window's position for its frame's before
+// the window is made and once the frame is known, but for its client
+// area's in between (a dialog placed as it shows).
+void MoveFrameTo(QWidget& window, QPoint corner, const QMargins& margins) {
+  if (window.testAttribute(Qt::WA_WState_Created) && !KnownFrameMargins(window))
+    corner += QPoint(margins.left(), margins.top());
+  window.move(corner);
+}
+
+// A window moved, and shrunk when it is larger, so that its whole frame
+// lies on a screen, title bar included.
+void FitFrameOntoScreens(QWidget& window) {
+  QMargins margins = ExpectedFrameMargins(window, nullptr);
+  QRect frame = window.frameGeometry();
+  QRect fitted = FitOntoScreens(frame, AvailableScreens());
+  if (fitted == frame) return;
+  window.resize(fitted.size().shrunkBy(margins));
+  MoveFrameTo(window, fitted.topLeft(), margins);
 }
 
 }  // namespace
@@ -90,28 +196,40 @@ std::optional<int> TFormPlacement::ReadInt(std::string_view name) const {
 
 void TFormPlacement::Restore(QWidget& window) const {
   if (!storage_ || section_.empty()) return;
+  TFrameWatch& watch = TFrameWatch::Of(window);
   auto left = ReadInt("Left"), top = ReadInt("Top"), width = ReadInt("Width"), height = ReadInt("Height");
   if (!left || !top || !width || !height || *width <= 0 || *height <= 0 || !ValidSize(*width) ||
       !ValidSize(*height))
     return;
   // Never smaller than the window's controls need.
   QSize size = QSize(*width, *height).expandedTo(window.minimumSizeHint());
-  QRect area = FitOntoScreens(QRect(QPoint(ReachablePosition(*left), ReachablePosition(*top)), size), AvailableScreens());
-  window.setGeometry(area);
+  // The whole frame comes onto a screen: as the desktop will draw it when
+  // another window shows how, else as soon as the desktop has drawn it.
+  QMargins margins = ExpectedFrameMargins(window, nullptr);
+  QRect frame = FitOntoScreens(QRect(QPoint(ReachablePosition(*left), ReachablePosition(*top)), size.grownBy(margins)),
+                               AvailableScreens());
+  window.resize(frame.size().shrunkBy(margins));
+  MoveFrameTo(window, frame.topLeft(), margins);
+  watch.onceFrameKnown = [&window] { FitFrameOntoScreens(window); };
   if (storage_->ReadBool(Key("Maximized"), false)) window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 
 void TFormPlacement::Save(const QWidget& window) {
   if (!storage_ || section_.empty()) return;
-  // The client area in either state: a maximised window knows its normal
-  // place only without the frame, and a place saved with the frame but put
-  // back without it moves the window by a title bar at every run.
-  QRect area = window.isMaximized() ? window.normalGeometry() : window.geometry();
-  if (area.isEmpty()) area = window.geometry();
-  storage_->WriteInteger(Key("Left"), area.left());
-  storage_->WriteInteger(Key("Top"), area.top());
-  storage_->WriteInteger(Key("Width"), area.width());
-  storage_->WriteInteger(Key("Height"), area.height());
+  QRect place(window.pos(), window.size());
+  if (window.isMaximized() && !window.normalGeometry().isEmpty()) {
+    // The normal place of a maximised window is known by its client area
+    // once the window has been shown in its normal state; before that it
+    // is still the corner it was given.
+    QRect normal = window.normalGeometry();
+    const TFrameWatch* watch = TFrameWatch::Find(window);
+    QMargins margins = watch && watch->normalMargins ? *watch->normalMargins : QMargins();
+    place = QRect(normal.topLeft() - QPoint(margins.left(), margins.top()), normal.size());
+  }
+  storage_->WriteInteger(Key("Left"), place.left());
+  storage_->WriteInteger(Key("Top"), place.top());
+  storage_->WriteInteger(Key("Width"), place.width());
+  storage_->WriteInteger(Key("Height"), place.height());
   storage_->WriteBool(Key("Maximized"), window.isMaximized());
 }
 
@@ -164,9 +282,14 @@ void CentreWindow(QWidget& window, const QWidget* over) {
     area = screen->availableGeometry();
   }
   if (area.isEmpty()) return;
-  // With the frame once the desktop has told it (not before the first show
-  // on most desktops), else the client area stands for it.
-  QRect frame(QPoint(), window.frameGeometry().size());
+  QMargins margins = ExpectedFrameMargins(window, over);
+  QRect frame(QPoint(), window.size().grownBy(margins));
   frame.moveCenter(area.center());
-  window.move(FitOntoScreens(frame, AvailableScreens()).topLeft());
+  MoveFrameTo(window, FitOntoScreens(frame, AvailableScreens()).topLeft(), margins);
+  // A frame guessed before the desktop has drawn it is centred again once
+  // it has.
+  if (KnownFrameMargins(window)) return;
+  TFrameWatch::Of(window).onceFrameKnown = [&window, owner = QPointer<const QWidget>(over), hadOwner = over != nullptr] {
+    if (owner || !hadOwner) CentreWindow(window, owner);
+  };
 }

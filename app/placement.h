@@ -27,11 +27,16 @@ class TFormPlacement {
   // The window's placement under its object name in PlacementStorage.
   explicit TFormPlacement(const QWidget& window);
 
-  // Position and size of the client area (without the desktop's frame, in
-  // the normal state) and the maximised state, as saved, moved onto a
-  // screen that is there now; a window never saved keeps what it has. Call
-  // before the window is shown.
+  // The place in the normal state and the maximised state, as saved: Left
+  // and Top are the outer corner of the desktop's frame, Width and Height
+  // the size of the client area within it. The whole frame, title bar
+  // included, is brought onto a screen that is there now (once the desktop
+  // has drawn it, when no other window of the program showed how it
+  // looks); a window never saved keeps what it has. Call before the window
+  // is shown.
   void Restore(QWidget& window) const;
+  // Saves the place in the normal state, also of a maximised window, so
+  // that Restore puts it back where it was.
   void Save(const QWidget& window);
 
   // Pane sizes of a splitter, under `name` inside the window's section.
@@ -59,7 +64,10 @@ QRect FitOntoScreens(const QRect& frame, const QList<QRect>& screens);
 // for anything else.
 std::optional<std::vector<int>> ParseIntList(std::string_view text, size_t count);
 
-// Moves a window, keeping its size, so that its centre is that of `over`
-// (a window) or, for null, of the screen it is on; for the dialogs that are
-// centred on their owner or on the screen whatever was saved.
+// Moves a window, keeping its size, so that the centre of its frame is
+// that of `over` (a window) or, for null, of the screen it is on; for the
+// dialogs that are centred on their owner or on the screen whatever was
+// saved. A frame the desktop has not drawn yet is taken to look like that
+// of the program's other windows, and the window is centred again once it
+// has been drawn.
 void CentreWindow(QWidget& window, const QWidget* over);

@@ -9,6 +9,9 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QDialog>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -80,7 +83,7 @@ TEST_F(Placement, AWindowComesBackWhereItWasLeft) {
   TFormPlacement(storage.get(), "HistoryFrm").Save(window);
   TFormPlacement(storage.get(), "HistoryFrm").Restore(other);
   other.showNormal();
-  EXPECT_EQ(other.geometry(), window.normalGeometry());
+  EXPECT_EQ(QRect(other.pos(), other.size()), QRect(40, 30, 500, 400));
 }
 
 TEST_F(Placement, ADamagedEntryLeavesTheWindowAsItIs) {
@@ -106,6 +109,103 @@ TEST_F(Placement, AFrameFarOffOrHugeLandsOnTheScreenAtAUsableSize) {
     QWidget w;
     TFormPlacement(storage.get(), "F").Restore(w);
     EXPECT_EQ(QRect(w.pos(), w.size()), QRect(screen.left(), screen.bottom() - 299, screen.width(), 300)) << left;
+  }
+}
+
+// Rows about the frame a window manager draws around a window, which the
+// offscreen platform has not: ctest runs them once more under Xvfb with
+// openbox (window_manager.sh), and they skip themselves anywhere else.
+class FramedPlacement : public Placement {
+ protected:
+  QRect screen;
+
+  void SetUp() override {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a window manager's frames (Xvfb with openbox)";
+    QWidget probe;
+    probe.show();
+    if (!QTest::qWaitFor([&] { return Framed(probe); })) GTEST_SKIP() << "the display has no window manager";
+    screen = QGuiApplication::primaryScreen()->availableGeometry();
+  }
+  static bool Framed(const QWidget& w) { return w.isVisible() && w.frameGeometry() != w.geometry(); }
+  static int Off(QPoint a, QPoint b) { return (a - b).manhattanLength(); }
+  // A window of the main window's name put where the file says, shown,
+  // and left until the desktop has framed it and `settled` holds.
+  template <class Settled>
+  void ShowRestored(QWidget& w, Settled settled) {
+    w.setWindowTitle("SMSFrm");
+    TFormPlacement(storage.get(), "SMSFrm").Restore(w);
+    w.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Framed(w) && settled(); })) << "framed, and then settled";
+  }
+  void Saved(int left, int top, int width, int height, bool maximized = false) {
+    for (auto [key, value] : {std::pair{"Left", left}, {"Top", top}, {"Width", width}, {"Height", height}})
+      storage->WriteInteger(std::string("SMSFrm\\") + key, value);
+    storage->WriteBool("SMSFrm\\Maximized", maximized);
+  }
+};
+
+// Left and Top are the frame's outer corner, as earlier builds wrote them;
+// a place above or below the screen brings the whole frame onto it.
+TEST_F(FramedPlacement, TheSavedCornerIsTheFramesAndTheWholeFrameComesOnTheScreen) {
+  int bottom = screen.height() - 600;  // room for the client area, not for the frame
+  for (auto [top, expected] : {std::pair{-500, 0}, {0, 0}, {300, 300}, {bottom, -1}}) {
+    Saved(419, screen.top() + top, 700, 600);
+    QWidget w;
+    ShowRestored(w, [&] { return screen.contains(w.frameGeometry()); });
+    EXPECT_TRUE(screen.contains(w.frameGeometry())) << top;
+    if (expected >= 0) EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(419, screen.top() + expected)) << top;
+    EXPECT_EQ(w.size(), QSize(700, 600)) << top;
+  }
+}
+
+// Closed maximised run after run, the window keeps its normal place.
+TEST_F(FramedPlacement, AWindowClosedMaximisedKeepsItsNormalPlaceRunAfterRun) {
+  const QPoint corner(screen.left() + 200, screen.top() + 150);
+  Saved(corner.x(), corner.y(), 500, 400);
+  for (int run = 0; run < 3; ++run) {
+    QWidget w;
+    ShowRestored(w, [&] { return run > 0 || w.frameGeometry().topLeft() == corner; });
+    w.showMaximized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isMaximized() && w.width() >= screen.width(); })) << run;
+    TFormPlacement(storage.get(), "SMSFrm").Save(w);
+    EXPECT_EQ(QPoint(storage->ReadInteger("SMSFrm\\Left", 0), storage->ReadInteger("SMSFrm\\Top", 0)), corner) << run;
+  }
+  QWidget w;
+  ShowRestored(w, [&] { return w.isMaximized(); });
+  w.showNormal();
+  QRect normal(corner, QSize(500, 400));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QRect(w.frameGeometry().topLeft(), w.size()) == normal; }));
+  EXPECT_EQ(QRect(w.frameGeometry().topLeft(), w.size()), normal);
+}
+
+// Centred windows are centred by their frames, on their owner or alone on
+// the screen (where no other window shows how the frame will look).
+TEST_F(FramedPlacement, ACentredWindowIsCentredByItsFrame) {
+  QWidget owner;
+  owner.setGeometry(screen.left() + 100, screen.top() + 100, 700, 500);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(owner); }));
+  // As the program's dialogs do: as they show.
+  struct Dialog : QDialog {
+    QWidget* over;
+    explicit Dialog(QWidget* over) : QDialog(over), over(over) {}
+    void showEvent(QShowEvent* event) override {
+      CentreWindow(*this, over);
+      QDialog::showEvent(event);
+    }
+  };
+  for (QWidget* over : {&owner, static_cast<QWidget*>(nullptr)}) {
+    if (!over) owner.hide();
+    Dialog dialog(over);
+    dialog.setFixedSize(300, 200);
+    QPoint centre = over ? owner.frameGeometry().center() : screen.center();
+    bool centred = false;
+    QTimer::singleShot(0, &dialog, [&] {
+      centred = QTest::qWaitFor([&] { return Framed(dialog) && Off(dialog.frameGeometry().center(), centre) <= 1; });
+      dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_TRUE(centred) << dialog.frameGeometry().center().y() << " " << centre.y();
   }
 }
 
