@@ -49,10 +49,10 @@ bool InNormalState(const QWidget& window) {
 
 // The widths of the frame the desktop put around a shown window; nullopt
 // while it has told none (before the window is mapped, offscreen, on a
-// desktop without frames).
+// desktop without frames), or nothing that can be one yet.
 std::optional<QMargins> KnownFrameMargins(const QWidget& window) {
   QRect frame = window.frameGeometry(), area = window.geometry();
-  if (!window.isVisible() || frame == area) return std::nullopt;
+  if (!window.isVisible() || frame == area || !frame.contains(area)) return std::nullopt;
   return QMargins(area.left() - frame.left(), area.top() - frame.top(), frame.right() - area.right(),
                   frame.bottom() - area.bottom());
 }
@@ -100,7 +100,9 @@ class TFrameWatch : public QObject {
     if (!placed || !InNormalState(window_)) return false;
     std::optional<QMargins> margins = KnownFrameMargins(window_);
     if (!margins) return false;
-    normalMargins = margins;
+    // The state may lag behind the desktop's move: a frame filling the
+    // screen is a maximised one.
+    if (!window_.screen() || window_.frameGeometry() != window_.screen()->availableGeometry()) normalMargins = margins;
     // Later, not inside the desktop's own move.
     if (onceFrameKnown) QMetaObject::invokeMethod(this, std::exchange(onceFrameKnown, nullptr), Qt::QueuedConnection);
     return false;

@@ -17,11 +17,9 @@
 #include <QPlainTextEdit>
 #include <QThread>
 #include <QGuiApplication>
-#include <qguiapplication_platform.h>
 #include <QTimeEdit>
 #include <QTimer>
 #include <cstdio>
-#include <xcb/xcb.h>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -31,6 +29,7 @@
 #include <string>
 
 #include "aboutfrm.h"
+#include "desktopframe.h"
 #include "application.h"
 #include "cp1251.h"
 #include "feedbackfrm.h"
@@ -337,55 +336,12 @@ void TypeRecipient(QWidget* window) {
   QApplication::sendEvent(frm->cbTo, &down);
 }
 
+// The window with and without its frame, where the X server has them.
+QRect Framed(const QWidget& window) { return DesktopFrame(window); }
+QRect Client(const QWidget& window) { return DesktopClient(window); }
+
 // What a picture shows beyond the window itself: the suggestion list floats
 // in a window of its own.
-// Where an X window is on the screen, its border included; nullopt when the
-// server does not say.
-std::optional<QRect> ServerRect(xcb_connection_t* connection, xcb_window_t id) {
-  std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
-  if (!geometry) return std::nullopt;
-  std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
-      xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, geometry->root, 0, 0),
-                                      nullptr),
-      &std::free);
-  if (!origin) return std::nullopt;
-  const int border = geometry->border_width;
-  return QRect(origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
-               geometry->height + 2 * border);
-}
-
-xcb_connection_t* X11Connection() {
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
-
-// Where the window and the window manager's frame around it are on the X
-// server now. What Qt knows of them may lag behind the window manager's last
-// move, or be a 1x1 stand-in after a window is mapped again; a picture taken
-// there shows the wrong place. Qt's own idea serves off X11.
-QRect Framed(const QWidget& window) {
-  xcb_connection_t* connection = X11Connection();
-  if (!connection)
-    return window.frameGeometry().contains(window.geometry()) ? window.frameGeometry() : window.geometry();
-  // The frame is the ancestor that is a child of the root window.
-  xcb_window_t top = static_cast<xcb_window_t>(window.winId());
-  for (;;) {
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr), &std::free);
-    if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) break;
-    top = tree->parent;
-  }
-  return ServerRect(connection, top).value_or(window.geometry());
-}
-
-// The window without its frame, where the X server has it.
-QRect Client(const QWidget& window) {
-  xcb_connection_t* connection = X11Connection();
-  if (!connection) return window.geometry();
-  return ServerRect(connection, static_cast<xcb_window_t>(window.winId())).value_or(window.geometry());
-}
-
 QRect ScreenArea(QWidget* window) {
   QRect area = Framed(*window);
   if (auto* frm = qobject_cast<TSMSFrm*>(window); frm && frm->cbTo->DroppedDown())

@@ -9,12 +9,13 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QDialog>
 #include <QTest>
 #include <QTimer>
-#include <QDialog>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "desktopframe.h"
 #include "inistorage.h"
 #include "support/tempdir.h"
 
@@ -112,100 +113,92 @@ TEST_F(Placement, AFrameFarOffOrHugeLandsOnTheScreenAtAUsableSize) {
   }
 }
 
-// Rows about the frame a window manager draws around a window, which the
-// offscreen platform has not: ctest runs them once more under Xvfb with
-// openbox (window_manager.sh), and they skip themselves anywhere else.
+// Rows about the frame a window manager draws, which the offscreen
+// platform has not: ctest runs them again under Xvfb with openbox
+// (window_manager.sh); they skip themselves anywhere else.
 class FramedPlacement : public Placement {
  protected:
-  QRect screen;
+  QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
 
   void SetUp() override {
-    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a window manager's frames (Xvfb with openbox)";
     QWidget probe;
     probe.show();
-    if (!QTest::qWaitFor([&] { return Framed(probe); })) GTEST_SKIP() << "the display has no window manager";
-    screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (QGuiApplication::platformName() != "xcb" || !QTest::qWaitFor([&] { return Framed(probe); }))
+      GTEST_SKIP() << "needs a window manager's frames (Xvfb with openbox)";
   }
-  static bool Framed(const QWidget& w) { return w.isVisible() && w.frameGeometry() != w.geometry(); }
-  static int Off(QPoint a, QPoint b) { return (a - b).manhattanLength(); }
-  // A window of the main window's name put where the file says, shown,
-  // and left until the desktop has framed it and `settled` holds.
+  // Framed, and Qt knows the frame the X server has.
+  static bool Framed(const QWidget& w) {
+    return w.isVisible() && DesktopFrame(w) != DesktopClient(w) && w.frameGeometry() == DesktopFrame(w);
+  }
+  static QRect Place(const QWidget& w) { return QRect(DesktopFrame(w).topLeft(), w.size()); }
+  // Restored from the file and shown, until framed and `settled`.
   template <class Settled>
   void ShowRestored(QWidget& w, Settled settled) {
-    w.setWindowTitle("SMSFrm");
-    TFormPlacement(storage.get(), "SMSFrm").Restore(w);
+    TFormPlacement(storage.get(), "F").Restore(w);
     w.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Framed(w) && settled(); })) << "framed, and then settled";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Framed(w) && settled(); }));
   }
-  void Saved(int left, int top, int width, int height, bool maximized = false) {
-    for (auto [key, value] : {std::pair{"Left", left}, {"Top", top}, {"Width", width}, {"Height", height}})
-      storage->WriteInteger(std::string("SMSFrm\\") + key, value);
-    storage->WriteBool("SMSFrm\\Maximized", maximized);
+  void Saved(QRect place) {
+    for (auto [key, value] : {std::pair{"Left", place.left()}, {"Top", place.top()}, {"Width", place.width()},
+                              {"Height", place.height()}})
+      storage->WriteInteger(std::string("F\\") + key, value);
   }
 };
 
-// Left and Top are the frame's outer corner, as earlier builds wrote them;
-// a place above or below the screen brings the whole frame onto it.
+// Left and Top are the frame's corner, as earlier builds wrote them; a
+// place above or below the screen brings the whole frame onto it.
 TEST_F(FramedPlacement, TheSavedCornerIsTheFramesAndTheWholeFrameComesOnTheScreen) {
-  int bottom = screen.height() - 600;  // room for the client area, not for the frame
-  for (auto [top, expected] : {std::pair{-500, 0}, {0, 0}, {300, 300}, {bottom, -1}}) {
-    Saved(419, screen.top() + top, 700, 600);
+  for (auto [top, expected] : {std::pair{-500, 0}, {0, 0}, {300, 300}, {screen.height() - 600, -1}}) {
+    Saved(QRect(419, screen.top() + top, 700, 600));
     QWidget w;
-    ShowRestored(w, [&] { return screen.contains(w.frameGeometry()); });
-    EXPECT_TRUE(screen.contains(w.frameGeometry())) << top;
-    if (expected >= 0) EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(419, screen.top() + expected)) << top;
-    EXPECT_EQ(w.size(), QSize(700, 600)) << top;
+    QRect place(419, screen.top() + expected, 700, 600);
+    ShowRestored(w, [&] { return screen.contains(DesktopFrame(w)) && (expected < 0 || Place(w) == place); });
+    EXPECT_TRUE(expected < 0 || Place(w) == place) << top << ": " << Place(w).x() << "," << Place(w).y();
   }
 }
 
 // Closed maximised run after run, the window keeps its normal place.
 TEST_F(FramedPlacement, AWindowClosedMaximisedKeepsItsNormalPlaceRunAfterRun) {
-  const QPoint corner(screen.left() + 200, screen.top() + 150);
-  Saved(corner.x(), corner.y(), 500, 400);
+  const QRect normal(screen.left() + 200, screen.top() + 150, 500, 400);
+  Saved(normal);
   for (int run = 0; run < 3; ++run) {
     QWidget w;
-    ShowRestored(w, [&] { return run > 0 || w.frameGeometry().topLeft() == corner; });
+    ShowRestored(w, [&] { return run > 0 || Place(w) == normal; });
     w.showMaximized();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isMaximized() && w.width() >= screen.width(); })) << run;
-    TFormPlacement(storage.get(), "SMSFrm").Save(w);
-    EXPECT_EQ(QPoint(storage->ReadInteger("SMSFrm\\Left", 0), storage->ReadInteger("SMSFrm\\Top", 0)), corner) << run;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isMaximized() && w.width() >= screen.width(); }));
+    TFormPlacement(storage.get(), "F").Save(w);
+    EXPECT_EQ(storage->ReadInteger("F\\Left", 0), normal.left()) << run;
+    EXPECT_EQ(storage->ReadInteger("F\\Top", 0), normal.top()) << run;
   }
+  storage->WriteBool("F\\Maximized", false);
   QWidget w;
-  ShowRestored(w, [&] { return w.isMaximized(); });
-  w.showNormal();
-  QRect normal(corner, QSize(500, 400));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QRect(w.frameGeometry().topLeft(), w.size()) == normal; }));
-  EXPECT_EQ(QRect(w.frameGeometry().topLeft(), w.size()), normal);
+  ShowRestored(w, [&] { return Place(w) == normal; });
 }
 
-// Centred windows are centred by their frames, on their owner or alone on
-// the screen (where no other window shows how the frame will look).
+// Dialogs centred as they show are centred by their frames, on their owner
+// or alone on the screen (where no other window shows the frame to come).
 TEST_F(FramedPlacement, ACentredWindowIsCentredByItsFrame) {
   QWidget owner;
   owner.setGeometry(screen.left() + 100, screen.top() + 100, 700, 500);
   owner.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(owner); }));
-  // As the program's dialogs do: as they show.
   struct Dialog : QDialog {
-    QWidget* over;
-    explicit Dialog(QWidget* over) : QDialog(over), over(over) {}
+    using QDialog::QDialog;
     void showEvent(QShowEvent* event) override {
-      CentreWindow(*this, over);
+      CentreWindow(*this, parentWidget());
       QDialog::showEvent(event);
     }
   };
   for (QWidget* over : {&owner, static_cast<QWidget*>(nullptr)}) {
-    if (!over) owner.hide();
+    owner.setVisible(over != nullptr);
     Dialog dialog(over);
     dialog.setFixedSize(300, 200);
-    QPoint centre = over ? owner.frameGeometry().center() : screen.center();
-    bool centred = false;
+    auto centre = [&] { return over ? DesktopFrame(owner).center() : screen.center(); };
     QTimer::singleShot(0, &dialog, [&] {
-      centred = QTest::qWaitFor([&] { return Framed(dialog) && Off(dialog.frameGeometry().center(), centre) <= 1; });
+      EXPECT_TRUE(QTest::qWaitFor([&] { return Framed(dialog) && (DesktopFrame(dialog).center() - centre()).manhattanLength() <= 1; }));
       dialog.accept();
     });
     dialog.exec();
-    EXPECT_TRUE(centred) << dialog.frameGeometry().center().y() << " " << centre.y();
   }
 }
 

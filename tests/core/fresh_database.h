@@ -38,11 +38,10 @@ class FreshDatabase : public ::testing::Test {
   }
 };
 
-// A second copy of the program in the middle of a write to the same
-// profile: `sql` runs on a connection of its own, which keeps the write lock
-// until the global connection has to wait for it and commits only then. A
-// write of the global connection that fails instead of waiting finds the
-// lock still held.
+// A second copy of the program writing to the profile: `sql` runs on a
+// connection of its own, which keeps the write lock until the global
+// connection waits for it, and commits then. A write that fails instead of
+// waiting finds the lock still held.
 class OtherCopyWriting {
  public:
   OtherCopyWriting(const TempDir& dir, const std::string& sql) : db_(dir.File("Parlomix.db3")) {
@@ -56,13 +55,7 @@ class OtherCopyWriting {
  private:
   static int CommitWhenWaitedFor(void* other, int) {
     auto& db = *static_cast<TSQLiteDatabase*>(other);
-    if (!db.InTransaction()) return 0;
-    try {
-      db.Commit();
-    } catch (const ESQLiteException&) {
-      return 0;
-    }
-    return 1;
+    return db.InTransaction() && sqlite3_exec(db.Handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   }
   TSQLiteDatabase db_;
 };
