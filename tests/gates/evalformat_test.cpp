@@ -116,8 +116,7 @@ TEST(DateFormat, NumbersNamesAndSeparators) {
   EXPECT_EQ(Dt("ddd dddd", EncodeDate(2024, 1, 7)), "Вс воскресенье");
   EXPECT_EQ(Dt("ddd", EncodeDate(1899, 12, 30)), "Сб");
   EXPECT_EQ(Dt("ddd", EncodeDate(1899, 12, 24)), "Вс");
-  // Before day 0 the day shown and its weekday are both the whole part
-  // towards zero.
+  // Before day 0 the day shown and its weekday both take the whole part towards zero.
   EXPECT_EQ(Dt("dd dddd", -1.25), "29 пятница");
   EXPECT_EQ(Dt("mmmm mmm", EncodeDate(2024, 12, 31)), "Декабрь дек");
 }

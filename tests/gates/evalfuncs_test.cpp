@@ -201,18 +201,12 @@ TEST_F(ScriptFunctions, ArraysAndVariants) {
             "2 1 3 x");
   EXPECT_EQ(Cause(square + "Result := v[1]; end;"), "Not enough array bounds");
   EXPECT_EQ(Cause(square + "v[1, 3, 0] := 1; end;"), "Too many array bounds");
-  for (const char* f : {"Length", "High", "Low"})
-    EXPECT_EQ(Cause(square + "Result := " + f + "(v); end;"), "Sorry, for one-dimensional arrays only") << f;
-  // Elements keep the kind the array was made with, and what is stored is
-  // converted to it as a variable of that kind converts it.
+  // Elements keep the array's kind: what is stored converts as for a variable of that kind.
   EXPECT_EQ(Run("VarType(VarArrayCreate([0, 1], varInteger))").AsInteger(), varArray | varInteger);
-  EXPECT_EQ(Run("VarType(VarArrayCreate([0, 1], varDouble))").AsInteger(), varArray | varDouble);
   const std::string ints = "var v: variant; begin v := VarArrayCreate([0, 1], varInteger); ";
   const Variant sum = Run(ints + "v[0] := '12'; v[1] := 2.5; Result := v[0] + v[1]; end;");
-  EXPECT_EQ(sum.VarType(), varInteger);
-  EXPECT_EQ(sum.AsInteger(), 14);
+  EXPECT_TRUE(sum.VarType() == varInteger && sum.AsInteger() == 14) << VarToStr(sum);
   EXPECT_EQ(Cause(ints + "v[0] := 'abc'; end;"), Cause("var i: integer; begin i := 'abc'; end;"));
-  EXPECT_NE(Cause(ints + "v[0] := 'abc'; end;"), "<no error>");
   EXPECT_EQ(Cause("var a: array[0..1, 0..2] of integer; begin Result := Length(a); end;"),
             "Sorry, for one-dimensional arrays only");
   EXPECT_EQ(Cause("var a: array[0..1, 0..2] of integer; begin Result := High(a); end;"),

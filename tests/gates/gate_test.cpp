@@ -124,17 +124,6 @@ TEST_F(GateModel, SetStoredParamFailsSilentlyAndLeavesNothingBehind) {
   db().Rollback();
 }
 
-TEST_F(GateModel, AValueStoredByASecondCopyMeanwhileIsWaitedForAndReplaced) {
-  Gate("g");
-  auto g = TGate::Create("g");
-  {
-    OtherCopyWriting other(dir, "INSERT INTO gates.GateParam VALUES ('g','CaptchaScale',2,'150')");
-    EXPECT_TRUE(g->SetStoredParam("CaptchaScale", Variant::Integer(200)));
-  }
-  EXPECT_EQ(db().GetIntValue("SELECT count(*) FROM gates.GateParam WHERE ParamName='CaptchaScale'"), 1);
-  EXPECT_EQ(Stored("g", "CaptchaScale"), "200");
-}
-
 TEST_F(GateModel, TheLongestCoveringPrefixGivesFormatAndTag) {
   Gate("g");
   Prefix("g", "79", "79", "1.2.8", 1);

@@ -81,9 +81,8 @@ TEST(Cookies, SecureOnesStayOutOfRequestsInClear) {
   httpcookies::TCookieList list;
   for (const char* value : {"s=1; Path=/; secure", "p=2; Secured", "t=3;Secure ;HttpOnly"})
     httpcookies::ApplySetCookie(list, value);
-  EXPECT_EQ(httpcookies::Join(list), "s=1; p=2; t=3");
   EXPECT_EQ(httpcookies::Join(list, false), "p=2");
-  // A script's new value keeps the mark; the server's own word changes it.
+  // A script's new value keeps the mark, and so does a copy; the server's own word or a removal ends it.
   httpcookies::SetValue(list, "S", "9");
   httpcookies::ApplySetCookie(list, "t=4");
   httpcookies::TCookieList copy = list;

@@ -3,7 +3,6 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -40,8 +39,7 @@ TEST_F(Pxsend, SendsThroughTheImportedGateAndPrintsEveryReport) {
   // The profile as the program makes it, the captcha saved, the send logged.
   for (const char* file : {"Parlomix.db3", "Gates.db3", "Parlomix.ini", "Placemnt.ini", "Log/HTTP/info.txt"})
     EXPECT_TRUE(std::filesystem::exists(Profile() + "/" + file)) << file;
-  struct stat options {};
-  EXPECT_EQ(stat((Profile() + "/Parlomix.ini").c_str(), &options) == 0 ? options.st_mode & 0777 : 0, 0600u)
+  EXPECT_EQ(std::filesystem::status(Profile() + "/Parlomix.ini").permissions(), std::filesystem::perms(0600))
       << "it holds the proxy password";
   QImage captcha(QString::fromStdString(Profile() + "/captcha.png"));
   EXPECT_EQ(captcha.convertToFormat(QImage::Format_RGB32), site.Captcha());

@@ -49,11 +49,9 @@ TEST_F(SendFormState, AFailureShowsTheErrorInRedWithRetryFocused) {
   sender->SetError(geNone);
   state.Progress(*sender, 0, 2);
   EXPECT_EQ(Utf(state.Operation), "Ошибка: Неизвестная ошибка");
-  // A whole page as the error text: the view shows its start.
-  const std::string page(1 << 20, 'x');
-  sender->SetError(geLoad, page);
+  sender->SetError(geLoad, std::string(1 << 20, 'x'));  // a whole page: its start is shown
   state.Progress(*sender, 2, 2);
-  EXPECT_EQ(state.Operation, "Ошибка: "_cp + page.substr(0, kMaxShownGateText) + "…"_cp);
+  EXPECT_EQ(state.Operation, "Ошибка: "_cp + std::string(kMaxShownGateText, 'x') + "…"_cp);
   // A retry starts from the plain view again.
   state.Reset();
   state.Progress(*sender, 0, 0);
