@@ -35,15 +35,20 @@ TEST(TryReadFile, ReadsRegularFilesUpToTheCapOnly) {
 TEST(ReplaceFile, ReplacesWholeAndLeavesNoTemporary) {
   TempDir dir;
   std::string file = dir.Write("m.plmx", "old content that is longer");
+  chmod(file.c_str(), 0640);  // kept, while a new file gets what the umask leaves
+  const mode_t umaskBefore = umask(077);
   ReplaceFile(file, "new");
+  ReplaceFile(dir.File("n.plmx"), "new");
+  umask(umaskBefore);
   EXPECT_EQ(dir.Read("m.plmx"), "new");
-  EXPECT_EQ(EntriesIn(dir), 1);
+  EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(std::filesystem::status(dir.File("n.plmx")).permissions(), std::filesystem::perms(0600));
+  EXPECT_EQ(EntriesIn(dir), 2);
 }
 
 TEST(ReplaceFile, AFailureRaisesAndKeepsWhatWasThere) {
   TempDir dir;
-  // The message names the file asked for, never a temporary.
-  const std::string chosen = dir.File("no/such/folder/m.plmx");
+  const std::string chosen = dir.File("no/such/folder/m.plmx");  // named in the message, never a temporary
   EXPECT_EQ(ErrorOf<EFileError>([&] { ReplaceFile(chosen, "x"); }).rfind("Cannot create file " + chosen + ": ", 0), 0u);
   // Renaming over a folder fails after the temporary was written.
   std::filesystem::create_directory(dir.File("taken"));
@@ -51,22 +56,6 @@ TEST(ReplaceFile, AFailureRaisesAndKeepsWhatWasThere) {
   EXPECT_THROW(ReplaceFile(dir.File("taken"), "x"), EFileError);
   EXPECT_EQ(dir.Read("taken/inside"), "kept");
   EXPECT_EQ(EntriesIn(dir), 1);
-}
-
-TEST(ReplaceFile, ANewFileHasWhatTheUmaskLeavesAndAReplacedOneKeepsItsMode) {
-  TempDir dir;
-  auto mode = [&](const std::string& name) {
-    struct stat st {};
-    return stat(dir.File(name).c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
-  };
-  const std::string kept = dir.Write("kept.plmx", "old");
-  chmod(kept.c_str(), 0640);
-  const mode_t umaskBefore = umask(077);
-  ReplaceFile(dir.File("new.plmx"), "x");
-  ReplaceFile(kept, "y");
-  umask(umaskBefore);
-  EXPECT_EQ(mode("new.plmx"), 0600u);
-  EXPECT_EQ(mode("kept.plmx"), 0640u);
 }
 
 TEST(WriteNewFile, TruncatesAndAppendToFileAppends) {

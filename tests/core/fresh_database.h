@@ -38,10 +38,8 @@ class FreshDatabase : public ::testing::Test {
   }
 };
 
-// A second copy of the program writing to the profile: `sql` runs on a
-// connection of its own, which keeps the write lock until the global
-// connection waits for it, and commits then. A write that fails instead of
-// waiting finds the lock still held.
+// A second copy of the program writing to the profile: `sql` runs on a connection of its own,
+// which holds the write lock until the global connection waits for it, and commits then.
 class OtherCopyWriting {
  public:
   OtherCopyWriting(const TempDir& dir, const std::string& sql) : db_(dir.File("Parlomix.db3")) {

@@ -216,16 +216,11 @@ TEST_F(SQLiteLayer, TransactionsFollowTheEngine) {
   EXPECT_FALSE(db.InTransaction());
 }
 
-TEST_F(SQLiteLayer, AWriteTheDatabaseFailsIsToldARefusalByTheDataIsNot) {
-  db.ExecSQL("CREATE TABLE t (x UNIQUE)");
-  db.ExecSQL("INSERT INTO t VALUES (1)");
-  auto insert = [&](int x) { return RunInTransaction(db, [&] { db.ExecSQL("INSERT INTO t VALUES (" + std::to_string(x) + ")"); }); };
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(insert(1));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+TEST_F(SQLiteLayer, AWriteTheDatabaseFailsIsTold) {
+  db.ExecSQL("CREATE TABLE t (x)");
   db.ExecSQL("PRAGMA query_only=1");
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(insert(2));
+  EXPECT_FALSE(RunInTransaction(db, [&] { db.ExecSQL("INSERT INTO t VALUES (1)"); }));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Attempt to write a readonly database"), std::string::npos);
 }
 

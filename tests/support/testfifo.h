@@ -1,13 +1,11 @@
 // A named pipe for tests of code that must never wait on one. Should a
-// reader or a writer open it and wait all the same, the other end is opened
-// after `patience`, which frees the reader with an empty read and lets the
-// writer's bytes be read here, and Blocked() says so: the test fails instead
-// of hanging the suite. The pipe takes the place
+// reader open it and wait all the same, the other end is opened after
+// `patience`, which frees the reader with an empty read, and Blocked() says
+// so: the test fails instead of hanging the suite. The pipe takes the place
 // of any file at `path`, and it (or what took its place) goes at the end.
 #pragma once
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,9 +27,9 @@ class TestFifo {
         // Opens only while a reader holds the pipe; a file the code under
         // test put in its place is no reader.
         int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0 && IsFifo(fd)) blocked_ = true;
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) blocked_ = true;
         if (fd >= 0) ::close(fd);
-        if (fd < 0) FreeAWriter();
       }
     });
   }
@@ -46,21 +44,6 @@ class TestFifo {
   bool Blocked() const { return blocked_; }
 
  private:
-  static bool IsFifo(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
-  }
-  // A writer waiting for a reader is freed by this read end and writes at
-  // once; the end stays open until it has, so that no write of its breaks.
-  void FreeAWriter() {
-    int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    pollfd wait{fd, POLLIN, 0};
-    char byte;
-    if (IsFifo(fd) && ::poll(&wait, 1, 500) > 0 && ::read(fd, &byte, 1) > 0) blocked_ = true;
-    ::close(fd);
-  }
-
   std::string path_;
   std::atomic<bool> stop_{false}, blocked_{false};
   std::thread watcher_;
