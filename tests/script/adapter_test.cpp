@@ -209,7 +209,6 @@ TEST_F(AdapterTest, InstanceMembersAreRefusedOnClassReferences) {
     args.Indexed = indexed;
     return adapter.SetValue(nullptr, name, Variant::Integer(1), args);
   };
-  // A class reference has no property to write: the name is not served.
   EXPECT_FALSE(setOn("Kind", false));
   EXPECT_FALSE(setOn("Items", true));
   EXPECT_EQ(calls, 0);
@@ -419,9 +418,8 @@ TEST_F(AdapterTest, SimpleTypeNamesCastThroughTheValueRules) {
   EXPECT_EQ(ErrorCode([&] { Get("TObject", v, {Variant::Integer(7)}); }), 53);
   EXPECT_EQ(ErrorCode([&] { Get("integer", v); }), 53);
   // Only the first of several arguments is cast.
-  ASSERT_TRUE(Get("integer", v, {Variant::String("1"), Variant::Integer(2)}));
-  EXPECT_EQ(v.VarType(), varInteger);
-  EXPECT_EQ(v.AsInteger(), 1);
+  EXPECT_TRUE(Get("integer", v, {Variant::String("1"), Variant::Integer(2)}) && v.VarType() == varInteger &&
+              v.AsInteger() == 1);
 }
 
 TEST_F(AdapterTest, FreeDestroysOnlyWhatTheScriptCreated) {
@@ -735,18 +733,15 @@ TEST_F(AdapterTest, DirectMethodsCheckConventionAndTypes) {
   adapter.AddDGet(&TBase::StaticClass(), "WrongArg", method, 2, {varDouble, varInteger}, varInteger, 1);
   adapter.AddDGet(&TBase::StaticClass(), "LateString", method, 3, {varInteger, varInteger, varString}, varInteger, 1);
   adapter.AddDGet(&TBase::StaticClass(), "WrongResult", method, 2, {varString, varInteger}, varDouble, 1);
-  adapter.AddDGet(
-      &TBase::StaticClass(), "Flag", [](TObject&, std::span<const Variant>) { return Variant::Integer(0x100); }, 0,
-      {}, varBoolean, 1);
+  auto highByteOnly = [](TObject&, std::span<const Variant>) { return Variant::Integer(0x100); };
+  adapter.AddDGet(&TBase::StaticClass(), "Flag", highByteOnly, 0, {}, varBoolean, 1);
   TDerived obj;
   Variant v;
   ASSERT_TRUE(GetOn(ObjectToValue(&obj), "call", v, {Variant::Integer(7), Variant::String("8")}));
   EXPECT_EQ(seen, std::vector<std::string>{"TDerived:7:8"});
   EXPECT_EQ(v.AsInteger(), 0x2345);
-  // A Boolean result is its low byte.
-  ASSERT_TRUE(GetOn(ObjectToValue(&obj), "Flag", v));
-  EXPECT_EQ(v.VarType(), varBoolean);
-  EXPECT_FALSE(v.AsBoolean());
+  ASSERT_TRUE(GetOn(ObjectToValue(&obj), "Flag", v));  // a Boolean result is its low byte
+  EXPECT_TRUE(v.VarType() == varBoolean && !v.AsBoolean());
   EXPECT_EQ(ErrorCode([&] { GetOn(ObjectToValue(&obj), "WrongConv", v, {Variant::Integer(1), Variant::Integer(2)}); }),
             190);
   EXPECT_EQ(ErrorCode([&] { GetOn(ObjectToValue(&obj), "WrongArg", v, {Variant::Integer(1), Variant::Integer(2)}); }),

@@ -64,13 +64,9 @@ TEST(AppendInPlace, AppendsAreCountedAgainstTheBudget) {
       &program);
   EXPECT_EQ(e.ErrCode, 2);
   EXPECT_EQ(e.ErrName1, "Out of memory");
-  // Less than the budget at the end, but joined the plain way the old and
-  // the new text would be held at once.
+  // Under the budget at the end, but the plain join holds the old and the new text at once.
   EXPECT_EQ(ScriptError("var s, k: string; i: integer; begin k := 'x'; for i := 1 to 10 do k := k + k; s := ''; "
-                        "for i := 1 to 600 do s := s + k; end;",
-                        &program)
-                .ErrCode,
-            2);
+                        "for i := 1 to 600 do s := s + k; end;", &program).ErrCode, 2);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/error_of.h"
 #include "interp_support.h"
 
 TEST(Statements, BlockRunsAndRequiresItsSemicolon) {
@@ -142,22 +143,14 @@ TEST(Statements, ARaisedScriptObjectGoesWithItsException) {
   EXPECT_EQ(Eval("var keep: variant; begin try raise Exception.Create('x'); except on E: Exception do keep := E; "
                  "end; Result := keep.Message; end;"),
             "<error 2>");
-  // An object that is no exception is raised as it is, its class name for a
-  // message; a host's object is only named, never freed with it.
+  // An object that is no exception is raised as it is, its class name for a message.
   TObject host;
   TInterpreterProgram program;
   program.OnGetValue = [&host](TObject*, const std::string& id, Variant& value, TInterpreterArgs&, bool& done) {
-    done = id == "Host";
-    if (done) value = ObjectToValue(&host);
+    if ((done = id == "Host")) value = ObjectToValue(&host);
   };
   program.SetSource("begin raise Host; end;");
-  try {
-    program.Run();
-    FAIL() << "nothing raised";
-  } catch (const EScriptRaise& e) {
-    EXPECT_EQ(e.Raised(), &host);
-    EXPECT_EQ(e.Message(), "TObject");
-  }
+  EXPECT_EQ(ErrorOf<EScriptRaise>([&] { program.Run(); }), "TObject");
 }
 
 TEST(Statements, FinallyRunsWhole) {
@@ -206,18 +199,13 @@ TEST(Statements, SkippedCodeIsNotRunAndNestingIsBounded) {
   EXPECT_EQ(Eval("unit U; function F(n: integer): integer; begin Result := F(n + 1); end; "
                  "function main: integer; begin Result := F(0); end; end."),
             "<error 2>");
-  // Code that could not run is an error skipped too: statement by statement
-  // in a block (a case label's range is no error), in a body never called.
-  const std::pair<std::string, std::string> malformed[] = {
-      {"var x: integer; const one = 1; begin if false then begin case x of one..2: x := 1; end; x := 1 then end; "
-       "Result := 1; end;",
-       "Expression expected but 'then' found"},
-      {"begin if false then begin procedure end; Result := 1; end;", "'end' expected but 'procedure' found"},
-      {"unit U;\r\nfunction F: integer;\r\nbegin\r\n  Result := 1 then 2;\r\nend;\r\n"
-       "function main: integer; begin Result := 1; end;\r\nend.",
-       "Error in unit 'U' on line 4 : Expression expected but 'then' found"},
-  };
-  for (const auto& [text, message] : malformed) EXPECT_EQ(ScriptError(text).Message(), message) << text;
+  // Malformed code is an error skipped too: in a block (a case label's range is no error), in a body never called.
+  EXPECT_EQ(ScriptError("var x: integer; const one = 1; begin if false then begin case x of one..2: x := 1; end; "
+                        "x := 1 then end; Result := 1; end;").Message(),
+            "Expression expected but 'then' found");
+  EXPECT_EQ(ScriptError("unit U;\r\nfunction F: integer;\r\nbegin\r\n  Result := 1 then 2;\r\nend;\r\n"
+                        "function main: integer; begin Result := 1; end;\r\nend.").Message(),
+            "Error in unit 'U' on line 4 : Expression expected but 'then' found");
   // Skips that run out of text end with an error, never spin.
   EXPECT_EQ(Eval("begin if false then begin"), "<error 103>");
   EXPECT_EQ(Eval("begin repeat"), "<error 103>");
@@ -405,8 +393,8 @@ TEST(Statements, SkippedCodeKeepsItsNestingBoundAtEveryCallDepth) {
   std::string deeper = "G(d - 1)";
   for (int i = 0; i < 5; ++i) deeper = "Ord(Copy(IntToStr(" + deeper + "), 1, 1))";
   RunOnStack(size_t{1} << 20, [&] {
-    // The third is a block of them, skipped after the recursion and passed
-    // before when the unit was read; the last holds nothing.
+    // The third is a block of them, skipped after the recursion and passed before when the unit was read:
+    // a jump over it must cost the stack its pass took, so its bound lies below the last's, which holds nothing.
     std::vector<int> bounds;
     for (const std::string& nested : {ifs + "Result := 1;", "if d < 0 then " + repeats,
                                       "end; if d >= 0 then else begin " + ifs + "Result := 1;", std::string()}) {

@@ -23,18 +23,13 @@ TEST(Units, ProgramIsDetectedByItsFirstWord) {
   EXPECT_EQ(ScriptError("program P; begin end").ErrCode, 103);
   // "programme" is no program: it is read as an expression.
   EXPECT_EQ(ScriptError("programme P;").ErrCode, 104);
-}
-
-TEST(Units, AProgramsMainBlockIsACompoundStatementClosedByADot) {
-  const std::pair<const char*, const char*> programs[] = {
-      // No function runs it: there is no Result.
-      {"program P;\nbegin\n  Result := 5;\nend.", "Error in unit 'P' on line 3 : Undeclared Identifier 'Result'"},
-      {"program P; end", "Error in unit 'P' on line 1 : '.' expected but End of File found"},
-      // An exit ends the block, whose `.` is still required.
-      {"program P; var i: integer; begin for i := 1 to 3 do if i = 2 then exit; end",
-       "Error in unit 'P' on line 1 : '.' expected but End of File found"},
-  };
-  for (const auto& [text, message] : programs) EXPECT_EQ(ScriptError(text).Message(), message) << text;
+  // The main block is a compound statement, without Result, and a dot closes it even after an exit.
+  EXPECT_EQ(ScriptError("program P;\nbegin\n  Result := 5;\nend.").Message(),
+            "Error in unit 'P' on line 3 : Undeclared Identifier 'Result'");
+  const std::string noDot = "Error in unit 'P' on line 1 : '.' expected but End of File found";
+  EXPECT_EQ(ScriptError("program P; end").Message(), noDot);
+  EXPECT_EQ(ScriptError("program P; var i: integer; begin for i := 1 to 3 do if i = 2 then exit; end").Message(),
+            noDot);
 }
 
 TEST(Units, ErrorsCarryUnitAndLine) {
@@ -96,10 +91,9 @@ TEST(Units, UsesLoadsUnitsOnlyThroughTheHost) {
     EXPECT_EQ(err.ErrLine, 3);
   }
   // X is known, without its text, while C is read.
-  EInterpreterError early = ScriptError("unit X; function Early: integer; begin Result := 7; end; uses C; "
-                                        "function main: integer; begin Result := c; end; end.", &p);
-  EXPECT_EQ(early.ErrUnitName, "X");
-  EXPECT_EQ(early.Message1, "'begin' expected but End of File found");
+  EXPECT_EQ(ScriptError("unit X; function Early: integer; begin Result := 7; end; uses C; "
+                        "function main: integer; begin Result := c; end; end.", &p).Message(),
+            "Error in unit 'X' on line 1 : 'begin' expected but End of File found");
 }
 
 TEST(Units, HeadersRecordParameterKinds) {
