@@ -229,7 +229,9 @@ TEST(IniStorage, WritesReplaceOnlyWhatTheyRead) {
     TIniStorage s(dir.File(name));
     s.WriteString("A\\B", "new");
     EXPECT_EQ(s.Flush(), name != "huge.ini") << name;
-    if (name == "huge.ini") EXPECT_TRUE(s.PutAside() == huge + ".bad2" && s.Flush());
+    if (name == "huge.ini") {
+      EXPECT_TRUE(s.PutAside() == huge + ".bad2" && s.Flush());
+    }
   }
   EXPECT_EQ(dir.Read("real/o.ini"), "[A]\nB=new\n");
   EXPECT_TRUE(std::filesystem::is_fifo(pipe.Path()));
