@@ -16,8 +16,9 @@ PACKAGES = cmake ninja-build g++ pkg-config \
            libxml2-dev qt6-base-dev libxcb1-dev qt6-translations-l10n fonts-dejavu-core \
            libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
 # Outside oracles and peers the tests use; the placement rows about window
-# frames run on a display of their own under a window manager.
-TEST_PACKAGES = fp-compiler sqlite3 unzip python3 tinyproxy microsocks xvfb openbox
+# frames run on a display of their own under a window manager (xvfb-run
+# needs xauth).
+TEST_PACKAGES = fp-compiler sqlite3 unzip python3 tinyproxy microsocks xvfb xauth openbox
 # The fuzz targets are built with clang and its libFuzzer runtime.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # Only the benchmarks compare against Lua.

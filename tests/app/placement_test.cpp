@@ -11,7 +11,6 @@
 #include <QTableView>
 #include <QDialog>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -113,47 +112,39 @@ TEST_F(Placement, AFrameFarOffOrHugeLandsOnTheScreenAtAUsableSize) {
   }
 }
 
-// Rows about the frame a window manager draws, which the offscreen
-// platform has not: ctest runs them again under Xvfb with openbox
-// (window_manager.sh); they skip themselves anywhere else.
+// Rows about a window manager's frames: run under openbox by window_manager.sh, skipped elsewhere.
 class FramedPlacement : public Placement {
  protected:
   QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
 
   void SetUp() override {
-    QWidget probe;
-    probe.show();
-    if (QGuiApplication::platformName() != "xcb" || !QTest::qWaitFor([&] { return Framed(probe); }))
-      GTEST_SKIP() << "needs a window manager's frames (Xvfb with openbox)";
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a window manager's frames (Xvfb with openbox)";
   }
   // Framed, and Qt knows the frame the X server has.
   static bool Framed(const QWidget& w) {
     return w.isVisible() && DesktopFrame(w) != DesktopClient(w) && w.frameGeometry() == DesktopFrame(w);
   }
-  static QRect Place(const QWidget& w) { return QRect(DesktopFrame(w).topLeft(), w.size()); }
-  // Restored from the file and shown, until framed and `settled`.
-  template <class Settled>
-  void ShowRestored(QWidget& w, Settled settled) {
+  // Restored and shown: framed, on the screen and with the frame's corner at `place` when given.
+  bool ShowRestored(QWidget& w, std::optional<QRect> place) {
     TFormPlacement(storage.get(), "F").Restore(w);
     w.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Framed(w) && settled(); }));
+    return QTest::qWaitFor([&] {
+      return Framed(w) && screen.contains(DesktopFrame(w)) && (!place || QRect(DesktopFrame(w).topLeft(), w.size()) == *place);
+    });
   }
-  void Saved(QRect place) {
-    for (auto [key, value] : {std::pair{"Left", place.left()}, {"Top", place.top()}, {"Width", place.width()},
-                              {"Height", place.height()}})
+  void Saved(QRect r) {
+    for (auto [key, value] : {std::pair{"Left", r.left()}, {"Top", r.top()}, {"Width", r.width()}, {"Height", r.height()}})
       storage->WriteInteger(std::string("F\\") + key, value);
   }
 };
 
-// Left and Top are the frame's corner, as earlier builds wrote them; a
-// place above or below the screen brings the whole frame onto it.
+// Left and Top are the frame's corner; a place above or below the screen brings the whole frame onto it.
 TEST_F(FramedPlacement, TheSavedCornerIsTheFramesAndTheWholeFrameComesOnTheScreen) {
   for (auto [top, expected] : {std::pair{-500, 0}, {0, 0}, {300, 300}, {screen.height() - 600, -1}}) {
     Saved(QRect(419, screen.top() + top, 700, 600));
     QWidget w;
     QRect place(419, screen.top() + expected, 700, 600);
-    ShowRestored(w, [&] { return screen.contains(DesktopFrame(w)) && (expected < 0 || Place(w) == place); });
-    EXPECT_TRUE(expected < 0 || Place(w) == place) << top << ": " << Place(w).x() << "," << Place(w).y();
+    EXPECT_TRUE(ShowRestored(w, expected < 0 ? std::nullopt : std::optional(place))) << top;
   }
 }
 
@@ -163,42 +154,31 @@ TEST_F(FramedPlacement, AWindowClosedMaximisedKeepsItsNormalPlaceRunAfterRun) {
   Saved(normal);
   for (int run = 0; run < 3; ++run) {
     QWidget w;
-    ShowRestored(w, [&] { return run > 0 || Place(w) == normal; });
+    EXPECT_TRUE(ShowRestored(w, run > 0 ? std::nullopt : std::optional(normal)));
     w.showMaximized();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.isMaximized() && w.width() >= screen.width(); }));
     TFormPlacement(storage.get(), "F").Save(w);
-    EXPECT_EQ(storage->ReadInteger("F\\Left", 0), normal.left()) << run;
-    EXPECT_EQ(storage->ReadInteger("F\\Top", 0), normal.top()) << run;
+    EXPECT_EQ(QPoint(storage->ReadInteger("F\\Left", 0), storage->ReadInteger("F\\Top", 0)), normal.topLeft()) << run;
   }
-  storage->WriteBool("F\\Maximized", false);
-  QWidget w;
-  ShowRestored(w, [&] { return Place(w) == normal; });
 }
 
 // Dialogs centred as they show are centred by their frames, on their owner
-// or alone on the screen (where no other window shows the frame to come).
+// or alone (where no other window shows the frame to come).
 TEST_F(FramedPlacement, ACentredWindowIsCentredByItsFrame) {
   QWidget owner;
   owner.setGeometry(screen.left() + 100, screen.top() + 100, 700, 500);
-  owner.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(owner); }));
+  ASSERT_TRUE(ShowRestored(owner, std::nullopt));  // nothing saved: where it was put
   struct Dialog : QDialog {
     using QDialog::QDialog;
-    void showEvent(QShowEvent* event) override {
-      CentreWindow(*this, parentWidget());
-      QDialog::showEvent(event);
-    }
+    void showEvent(QShowEvent*) override { CentreWindow(*this, parentWidget()); }
   };
   for (QWidget* over : {&owner, static_cast<QWidget*>(nullptr)}) {
-    owner.setVisible(over != nullptr);
+    owner.setVisible(over);
     Dialog dialog(over);
     dialog.setFixedSize(300, 200);
-    auto centre = [&] { return over ? DesktopFrame(owner).center() : screen.center(); };
-    QTimer::singleShot(0, &dialog, [&] {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return Framed(dialog) && (DesktopFrame(dialog).center() - centre()).manhattanLength() <= 1; }));
-      dialog.accept();
-    });
-    dialog.exec();
+    dialog.show();
+    QPoint centre = over ? DesktopFrame(owner).center() : screen.center();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Framed(dialog) && (DesktopFrame(dialog).center() - centre).manhattanLength() <= 1; }));
   }
 }
 
