@@ -5,7 +5,6 @@
 // new-version window's page link under the mouse.
 #include <QDateEdit>
 #include <QFileDialog>
-#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -19,7 +18,6 @@
 #include "app/statsserver.h"
 #include "cp1251.h"
 #include "datetime.h"
-#include "scopeexit.h"
 #include "smsfile.h"
 #include "stats.h"
 #include "updateinfofrm.h"
@@ -41,30 +39,23 @@ class AuditShell : public MainWindowTest {
 };
 
 TEST_F(AuditShell, TheFileKeysGoThroughTheirDialogs) {
-  TempDir files, home;
-  std::string savedHome = getenv("HOME");
-  setenv("HOME", home.Path().c_str(), 1);
-  TScopeExit restoreHome([&] { setenv("HOME", savedHome.c_str(), 1); });
+  TempDir files;
   auto frm = StartShown();
   frm->SetMemoText("Первый текст"_cp);
-
-  // The first file dialog opens in the home folder, not the program's.
-  QImage picture(4, 3, QImage::Format_RGB32);
-  picture.fill(Qt::blue);
-  ASSERT_TRUE(picture.save(QStr(home.File("photo.png")), "PNG"));
+  // The first file dialogs open in the home folder (one answered with a folder is cancelled).
   DialogSeen attach;
-  AnswerFileDialog(attach, home.File("photo.png"));
+  AnswerFileDialog(attach, files.Path().string());
   frm->aAddMultimediaExecute();
-  EXPECT_EQ(attach.directory, QStr(home.Path().string()));
+  EXPECT_EQ(attach.directory, QDir::homePath());
   ASSERT_TRUE(Reactivate(*frm));
 
-  // Ctrl+S on a message never saved asks for a name where the last file
-  // was chosen; one typed without a dot gets the message extension.
+  // Ctrl+S on a message never saved asks for a name; one typed without a
+  // dot gets the message extension.
   DialogSeen save;
   AnswerFileDialog(save, files.File("note"));
   QTest::keyClick(frm.get(), Qt::Key_S, Qt::ControlModifier);
   ASSERT_TRUE(save.opened);
-  EXPECT_EQ(save.directory, QStr(home.Path().string()));
+  EXPECT_EQ(save.directory, QDir::homePath());
   EXPECT_EQ(save.mode, QFileDialog::AcceptSave);
   EXPECT_EQ(save.suffix, "plmx");
   EXPECT_EQ(save.filters, QStringList({QStr("Файлы сообщений (*.plmx)"_cp), QStr("Все файлы (*.*)"_cp)}));
@@ -89,6 +80,7 @@ TEST_F(AuditShell, TheFileKeysGoThroughTheirDialogs) {
   EXPECT_EQ(open.mode, QFileDialog::AcceptOpen);
   EXPECT_EQ(open.fileMode, QFileDialog::ExistingFile) << "only a file that is there";
   EXPECT_EQ(open.filters, save.filters);
+  EXPECT_EQ(open.directory, QStr(files.Path().string())) << "where the last file was chosen";
   EXPECT_EQ(frm->MemoText(), "Второй текст"_cp);
   EXPECT_EQ(frm->FileName(), files.File("note.plmx"));
 }

@@ -89,12 +89,11 @@ TEST_F(Stats, AFailingWriteLeavesBothRowsAsTheyWereAndRaisesNothing) {
 }
 
 TEST_F(Stats, ASendCountedByASecondCopyMeanwhileIsWaitedForAndBothCount) {
-  int64_t today = TStats::Today();
   {
-    OtherCopyWriting other(dir, "INSERT INTO Stats VALUES (" + std::to_string(today) + ",'G',1,0,0)");
+    OtherCopyWriting other(dir, "INSERT INTO Stats VALUES (" + std::to_string(TStats::Today()) + ",'G',1,0,0)");
     EXPECT_TRUE(TStats::Log("G", false));
   }
-  EXPECT_EQ(Row("G", today), "2/0/0");
+  EXPECT_EQ(Row("G", TStats::Today()), "2/0/0");
 }
 
 TEST_F(Stats, CleanupDeletesRowsOlderThanSixtyDaysOncePerDay) {

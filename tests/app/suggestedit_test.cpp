@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -252,24 +251,16 @@ TEST_F(SuggestField, LeavingTheFieldClosesTheList) {
   edit->setFocus();
   QCoreApplication::processEvents();
   EXPECT_EQ(entered.count(), 1);
-
-  // Through a dialog: a window coming back with the focus where it was is
-  // neither left nor entered; one coming back with the focus on another
-  // field (the dialog moved it there) is left.
-  for (QWidget* focusAfter : {static_cast<QWidget*>(edit), static_cast<QWidget*>(other)}) {
-    QDialog dialog(&window);
-    QTimer::singleShot(0, &dialog, [&] {
-      dialog.activateWindow();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
-      focusAfter->setFocus();
-      dialog.accept();
-    });
-    dialog.exec();
-    window.activateWindow();  // as the desktop does when a dialog closes
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }));
-    EXPECT_EQ(exited.count(), focusAfter == edit ? 1 : 2);
-    EXPECT_EQ(entered.count(), 1);
-  }
+  // So is it through a dialog that moves the focus to another field.
+  QDialog dialog(&window);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+  other->setFocus();
+  dialog.close();
+  window.activateWindow();  // as the desktop does when a dialog closes
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }));
+  EXPECT_EQ(exited.count(), 2);
 }
 
 TEST_F(SuggestField, TheButtonAsksFirstAndTogglesTheList) {

@@ -29,20 +29,15 @@ TEST(UpdateFolder, OnlyTheFilesInTheDownloadFolderGo) {
   EXPECT_EQ(outside.Read("precious.txt"), "keep me");
   EXPECT_TRUE(fs::exists(profile.File("Update/keep/inner.txt")));
   EXPECT_TRUE(fs::exists(profile.File("Parlomix.ini")));
-  TempDir empty;
-  EXPECT_NO_THROW(ClearUpdateFolder(empty.Path().string() + "/"));  // no download folder at all
-}
-
-TEST(UpdateFolder, ALinkInItsPlaceIsNeverClearedThrough) {
-  TempDir profile, outside;
-  const std::string base = profile.Path().string() + "/";
-  outside.Write("precious.txt", "keep me");
+  // A link in the folder's place is never cleared through, and gives way to a folder when one is made.
+  fs::remove_all(profile.File("Update"));
   fs::create_directory_symlink(outside.Path(), profile.File("Update"));
   ClearUpdateFolder(base);
-  EXPECT_EQ(outside.Read("precious.txt"), "keep me");
   ASSERT_TRUE(MakeUpdateFolder(base));
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(profile.File("Update"))));
   EXPECT_EQ(outside.Read("precious.txt"), "keep me");
+  TempDir empty;
+  EXPECT_NO_THROW(ClearUpdateFolder(empty.Path().string() + "/"));  // no download folder at all
 }
 
 }  // namespace

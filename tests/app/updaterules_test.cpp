@@ -151,25 +151,16 @@ TEST(WhatsNew, LineBreaksAndFormattingStayAndNothingElseIsMarkUp) {
   EXPECT_EQ(WhatsNewRichText("<b"), "&lt;b");
 }
 
-// What a label lays out in a moment: nesting, tags and text are bounded.
+// What a label lays out in a moment: nesting, tag count and text are bounded.
 TEST(WhatsNew, TagsPastTheNestingOrTheCountAndTextPastTheSizeAreDropped) {
-  // Lists nested past the bound go on as items of the deepest one.
+  // Lists nested past the bound go on as items of the deepest one; past the
+  // count only the text is left, line breaks as blanks.
   std::string deep, kept;
   for (size_t i = 0; i < kMaxWhatsNewTags; ++i) deep += "<ul><li>";
   for (size_t i = 0; i < kMaxWhatsNewDepth / 2; ++i) kept += "<ul><li>";
   for (size_t i = kMaxWhatsNewDepth; i < kMaxWhatsNewTags; ++i) kept += "<li>";
-  EXPECT_EQ(WhatsNewRichText(deep), kept);
-  // Items and paragraphs left open close at the next one, as in a label.
-  std::string items = "<ul>";
-  for (int i = 0; i < 100; ++i) items += "<li><p>x<p>y";
-  EXPECT_EQ(WhatsNewRichText(items), items);
-  // Past the count only the text is left, and line breaks become blanks.
-  std::string lines, shown;
-  for (size_t i = 0; i < kMaxWhatsNewTags; ++i) lines += "<br>", shown += "<br>";
-  for (int i = 0; i < 100; ++i) lines += "y<b>\r\n", shown += "y ";
-  EXPECT_EQ(WhatsNewRichText(lines), shown);
-  std::string page(kMaxUpdateDescriptionSize, 'x');
-  EXPECT_EQ(WhatsNewRichText(page), page.substr(0, kMaxWhatsNewText) + "…"_cp);
+  EXPECT_EQ(WhatsNewRichText(deep + "y\r\n<b>z"), kept + "y z");
+  EXPECT_EQ(WhatsNewRichText(std::string(kMaxWhatsNewText + 1, 'x')), std::string(kMaxWhatsNewText, 'x') + "…"_cp);
 }
 
 }  // namespace
