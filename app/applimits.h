@@ -36,6 +36,11 @@ inline constexpr std::size_t kMaxUpdateDescriptionSize = 1u << 20;
 // bounded by its pace below.)
 inline constexpr long kUpdateConnectTimeoutMs = 30000;
 inline constexpr long kUpdateStallTimeoutSec = 60;
+// After a window shows, how often and how far apart its frame is looked
+// for when the desktop has not yet shown it by an event: two seconds in all,
+// ample for a window manager to frame a window.
+inline constexpr int kFrameLooks = 40;
+inline constexpr int kFrameLookIntervalMs = 50;
 // Redirects a download follows in a row (mirrors of an update server).
 inline constexpr int kMaxUpdateRedirects = 10;
 // The what's-new text is laid out as rich text on the main thread, as the

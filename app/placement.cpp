@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -94,22 +95,38 @@ class TFrameWatch : public QObject {
   // put it around the window where it stood, which the window itself does
   // not hear of: its native window's first exposure tells.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == &window_ && event->type() == QEvent::Show) WatchNativeWindow();
-    bool placed = event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-                  event->type() == QEvent::Show || event->type() == QEvent::Expose;
-    if (!placed || !InNormalState(window_)) return false;
-    std::optional<QMargins> margins = KnownFrameMargins(window_);
-    if (!margins) return false;
-    // The state may lag behind the desktop's move: a frame filling the
-    // screen is a maximised one.
-    if (!window_.screen() || window_.frameGeometry() != window_.screen()->availableGeometry()) normalMargins = margins;
-    // Later, not inside the desktop's own move.
-    if (onceFrameKnown) QMetaObject::invokeMethod(this, std::exchange(onceFrameKnown, nullptr), Qt::QueuedConnection);
+    if (watched == &window_ && event->type() == QEvent::Show) {
+      WatchNativeWindow();
+      LookAgainWhilePending(kFrameLooks);
+    }
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+        event->type() == QEvent::Expose)
+      NoteFrame();
     return false;
   }
 
  private:
   static constexpr const char* kName = "FrameWatch";
+  void NoteFrame() {
+    if (!InNormalState(window_)) return;
+    std::optional<QMargins> margins = KnownFrameMargins(window_);
+    if (!margins) return;
+    // The state may lag behind the desktop's move: a frame filling the
+    // screen is a maximised one.
+    if (!window_.screen() || window_.frameGeometry() != window_.screen()->availableGeometry()) normalMargins = margins;
+    // Later, not inside the desktop's own move.
+    if (onceFrameKnown) QMetaObject::invokeMethod(this, std::exchange(onceFrameKnown, nullptr), Qt::QueuedConnection);
+  }
+  // Qt learns the frame's widths from the desktop without telling the
+  // window; when no event has shown them yet, they are looked for a few
+  // times after the window shows.
+  void LookAgainWhilePending(int times) {
+    if (!onceFrameKnown || times <= 0) return;
+    QTimer::singleShot(kFrameLookIntervalMs, this, [this, times] {
+      NoteFrame();
+      LookAgainWhilePending(times - 1);
+    });
+  }
   explicit TFrameWatch(QWidget& window) : QObject(&window), window_(window) {
     setObjectName(kName);
     window.installEventFilter(this);
