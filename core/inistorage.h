@@ -77,7 +77,6 @@ class TIniFile {
   Index sectionIndex_;  // section names compare without regard to case
 };
 
-// A hierarchical store over one ini file: a path splits at its last
 // A file that a flush did not write, and why: the error number of the call
 // that failed, or 0 for a file that is kept because it could not be read.
 struct TWriteFailure {
@@ -85,6 +84,7 @@ struct TWriteFailure {
   int error = 0;
 };
 
+// A hierarchical store over one ini file: a path splits at its last
 // backslash into section and value name ("Network\Proxy"); a path without a
 // section uses the section "General". A sub-storage may serve every path
 // under a root element ("Configuration\..."), which is then removed from the

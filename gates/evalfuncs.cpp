@@ -174,8 +174,6 @@ bool IsScriptArray(const Variant& v) { return v.VarType() == ArrayVarType(); }
 
 [[noreturn]] void RequireArray() { RaiseError(176, -1); }
 
-constexpr char kOneDimOnly[] = "Sorry, for one-dimensional arrays only";
-
 const VariantArray& GenericArray(const Variant& v) {
   if (!v.IsArray()) RequireArray();
   return v.ArrayRef();
@@ -184,7 +182,7 @@ const VariantArray& GenericArray(const Variant& v) {
 // A generic array the functions of one dimension may read.
 const VariantArray& OneDimArray(const Variant& v) {
   const VariantArray& a = GenericArray(v);
-  if (a.Dimensions() != 1) throw Exception(kOneDimOnly);
+  RequireOneDimension(a);
   return a;
 }
 

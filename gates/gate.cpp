@@ -56,7 +56,7 @@ void TGate::LoadInfo() {
   for (; !rows->Eof(); rows->Next()) Info.SetItemNamed(rows->FieldAsString(0), Variant::String(rows->FieldAsString(1)));
 }
 
-bool TGate::SetStoredParam(const std::string& name, const Variant& value) {
+void TGate::SetStoredParam(const std::string& name, const Variant& value) {
   try {
     bool stored = RunInDatabaseTransaction([&](TSQLiteDatabase& db) {
       db.AddParamText(":Gate", Name);
@@ -76,11 +76,9 @@ bool TGate::SetStoredParam(const std::string& name, const Variant& value) {
     // Info follows the database: a value that was not stored is not shown as
     // stored either.
     if (stored) Info.SetItemNamed(name, value);
-    return stored;
   } catch (const std::exception&) {
     // A value that does not convert to text; the transaction is rolled back.
     if (Database) Database->ClearParams();
-    return false;
   }
 }
 

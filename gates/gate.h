@@ -58,10 +58,9 @@ class TGate : public TObject {
   void LoadInfo();
   // Stores a class 2 value for this gate (integers bound as integers, floats
   // as floats, anything else as its text) and then sets it in Info. Any
-  // failure is rolled back and gives false, Info unchanged; nothing is
-  // raised, and only a failure of the database itself is told
-  // (ReportDroppedWrite).
-  bool SetStoredParam(const std::string& name, const Variant& value);
+  // failure is rolled back, Info unchanged; nothing is raised, and only a
+  // failure of the database itself is told (ReportDroppedWrite).
+  void SetStoredParam(const std::string& name, const Variant& value);
 
   // The format of the range covering `phone`: a range covers a number at
   // least as long as its start whose first digits lie between start and end

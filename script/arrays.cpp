@@ -295,6 +295,10 @@ void ScriptArrayInsert(TInterpreterArray& array, int64_t index, const Variant& i
   StoreAt(array, at, value);
 }
 
+void RequireOneDimension(const VariantArray& array) {
+  if (array.Dimensions() != 1) throw Exception(kOneDimOnly);
+}
+
 std::vector<Variant> VariantToOpenArray(const Variant& value) {
   std::vector<Variant> entries;
   if (value.VarType() == ArrayVarType()) {
@@ -306,7 +310,7 @@ std::vector<Variant> VariantToOpenArray(const Variant& value) {
   }
   if (!value.IsArray()) RaiseError(53, -1);
   const VariantArray& items = value.ArrayRef();
-  if (items.Dimensions() != 1) throw Exception(kOneDimOnly);
+  RequireOneDimension(items);
   if (items.items.size() > kMaxOpenArrayElements) RaiseError(181, -1);
   for (const Variant& item : items.items) entries.push_back(OpenArrayEntry(item));
   return entries;

@@ -42,6 +42,10 @@ Variant NewScriptArray(int32_t dimensions, const TArrayBounds& low, const TArray
 // The array of an array value; error 53 for any other value.
 TInterpreterArray& ValueToArray(const Variant& value);
 
+// Raises the "Sorry, for one-dimensional arrays only" Exception for a
+// generic array of more than one dimension.
+void RequireOneDimension(const VariantArray& array);
+
 // Linear position of the element at `indexes` in dimensions with these
 // bounds, the first index varying fastest; error 173 / 172 for too few / too
 // many indexes, 171 for an index outside its bounds.
